@@ -1,0 +1,35 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <random>
+
+/** Shared pieces of the benchmarks: a block of guitar-like test signal and the deadline counter. */
+namespace benchutil
+{
+
+/** Fills a buffer with a decaying plucked-string-like signal plus a little noise. */
+inline void fillTestSignal (juce::AudioBuffer<float>& buffer, double sampleRate, int offset = 0)
+{
+    std::minstd_rand rng (1234u + (unsigned) offset);
+    std::uniform_real_distribution<float> noise (-0.01f, 0.01f);
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto t = (double) (i + offset) / sampleRate;
+            buffer.setSample (ch, i, (float) (0.4 * std::sin (juce::MathConstants<double>::twoPi * 110.0 * t)
+                                              + 0.2 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * t)
+                                              + 0.1 * std::sin (juce::MathConstants<double>::twoPi * 330.0 * t)) + noise (rng));
+        }
+}
+
+/** Adds the share of the real-time deadline that one block used, as a counter named "deadline%". */
+inline void reportDeadlineShare (benchmark::State& state, int blockSize, double sampleRate)
+{
+    const auto blockSeconds = blockSize / sampleRate;
+    state.counters["deadline%"] = benchmark::Counter ((double) state.iterations() * blockSeconds / 100.0,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+} // namespace benchutil

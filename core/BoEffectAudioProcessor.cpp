@@ -1,0 +1,672 @@
+#include "BoEffectAudioProcessor.h"
+
+#include "ParameterIds.h"
+#include "ParameterLayout.h"
+#include "SettingsManager.h"
+
+namespace
+{
+    constexpr int bandCounts[] = { 10, 15, 31, 61, 121 };
+
+    float dbToGain (float db) noexcept
+    {
+        return db <= -100.0f ? 0.0f : std::pow (10.0f, db * 0.05f);
+    }
+
+    /** The tree's state pre-filled with every PARAM child in layout order, so the stored state
+        keeps the layout's order rather than the framework's alphabetical one. */
+    juce::ValueTree makeOrderedState (juce::AudioProcessorValueTreeState& tree)
+    {
+        juce::ValueTree state ("Parameters");
+
+        for (const auto& id : bo::getParameterIdsInLayoutOrder())
+        {
+            if (auto* p = tree.getParameter (id))
+            {
+                juce::ValueTree child ("PARAM");
+                child.setProperty ("id", id, nullptr);
+                child.setProperty ("value", p->convertFrom0to1 (p->getDefaultValue()), nullptr);
+                state.appendChild (child, nullptr);
+            }
+        }
+
+        return state;
+    }
+}
+
+//==================================================================================================
+BoEffectAudioProcessor::BoEffectAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, &undoManager, "Parameters", bo::createParameterLayout())
+{
+    parameters.replaceState (makeOrderedState (parameters));
+
+    slotManager.setup (parameters, chain);
+    stateManager.setup (parameters);
+    stateManager.onStateRestored = [this]
+    {
+        updateHostDisplay (ChangeDetails().withLatencyChanged (true).withParameterInfoChanged (true).withProgramChanged (true));
+    };
+
+    auto& settings = bo::SettingsManager::getInstance();
+    presetDirectory = settings.getLastPresetDirectory().isEmpty() ? juce::String() : juce::File (settings.getLastPresetDirectory()).getFullPathName();
+    themeDirectory = settings.getLastThemeDirectory().isEmpty() ? juce::String() : juce::File (settings.getLastThemeDirectory()).getFullPathName();
+    displaySignalLevels = settings.getDisplaySignalLevels();
+    looperMode = (int) settings.getLooperMode();
+
+    inputFade.setAudioThreadAction ([this] { chain.resetToneSection(); });
+
+    scratch.setSize (1, 512);
+    tunerFifo.clear();
+    rightDelayRing.clear();
+    visualizerRing.clear();
+}
+
+BoEffectAudioProcessor::~BoEffectAudioProcessor()
+{
+    transitionWatchdog.stopTimer();
+    parameters.removeParameterListener (bo::ids::geq1Bands, this);
+    parameters.removeParameterListener (bo::ids::geq2Bands, this);
+    chain.publishEngine (nullptr);
+    juce::Typeface::clearTypefaceCache();
+}
+
+juce::AudioProcessorEditor* BoEffectAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+//==================================================================================================
+bool BoEffectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    if (layouts.getMainInputChannelSet() != out)
+        return false;
+
+    if (layouts.inputBuses.size() > 1 && layouts.inputBuses[1].size() >= 3)
+        return false;
+
+    return true;
+}
+
+void BoEffectAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const auto blockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+
+    currentSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    preparedBlockSize = blockSize;
+    scratch.setSize (1, blockSize);
+
+    pitchDetector.prepare (currentSampleRate, tunerWindow);
+    tunerWriteIndex = 0;
+
+    parameterRandomizableStore.setTree (&parameters);
+
+    // The saturator's oversampling and anti-aliasing settings and the graphic equalisers' band
+    // counts are handed over here once those effects are in the chain.
+    if (auto* p = parameters.getRawParameterValue (bo::ids::geq1Bands))
+        setBandsFromParameter (bo::ids::geq1Bands, p->load());
+    if (auto* p = parameters.getRawParameterValue (bo::ids::geq2Bands))
+        setBandsFromParameter (bo::ids::geq2Bands, p->load());
+
+    parameters.removeParameterListener (bo::ids::geq1Bands, this);
+    parameters.removeParameterListener (bo::ids::geq2Bands, this);
+    parameters.addParameterListener (bo::ids::geq1Bands, this);
+    parameters.addParameterListener (bo::ids::geq2Bands, this);
+
+    chain.publishEngine (nullptr);
+    chain.attach (&parameters);
+    chain.prepare (currentSampleRate, blockSize);
+    modulationManager.attach (parameters);
+    modulationManager.getEngine().prepare (currentSampleRate, blockSize);
+    chain.publishEngine (&modulationManager.getEngine());
+
+    randomizationRegistry.setModulationManager (&modulationManager);
+
+    inputGainRaw = parameters.getRawParameterValue (bo::ids::inputGain);
+    outputGainRaw = parameters.getRawParameterValue (bo::ids::outputGain);
+    outputPanRaw = parameters.getRawParameterValue (bo::ids::outputPan);
+    outputGainParam.attach (&parameters, bo::ids::outputGain);
+    outputPanParam.attach (&parameters, bo::ids::outputPan);
+    invertRightRaw = parameters.getRawParameterValue (bo::ids::invertRight);
+    delayRightRaw = parameters.getRawParameterValue (bo::ids::delayRightSamples);
+    tunerEnabledRaw = parameters.getRawParameterValue (bo::ids::tunerEnabled);
+
+    const auto rampLength = (int) std::floor ((double) 0.02f * currentSampleRate);
+    gainRamp.reset (rampLength);
+    panRamp.reset (rampLength);
+    gainRamp.setCurrentAndTargetValue (outputGainRaw != nullptr ? dbToGain (outputGainRaw->load()) : 1.0f);
+    panRamp.setCurrentAndTargetValue (outputPanRaw != nullptr ? outputPanRaw->load() : 0.0f);
+
+    currentRightDelay = delayRightRaw != nullptr ? (int) delayRightRaw->load() : 0;
+    rightDelayFadeLeft = 0;
+
+    updateLatency();
+}
+
+void BoEffectAudioProcessor::updateLatency()
+{
+    setLatencySamples (chain.getLatencySamples());
+}
+
+//==================================================================================================
+float BoEffectAudioProcessor::blockPeak (const juce::AudioBuffer<float>& buffer, int m, int n) noexcept
+{
+    float peak = 0.0f;
+
+    for (int ch = 0; ch < m; ++ch)
+    {
+        const auto* data = buffer.getReadPointer (ch);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto a = std::abs (data[i]);
+
+            if (a > peak) // NaN never compares greater, so meters ignore it
+                peak = a;
+        }
+    }
+
+    return peak;
+}
+
+void BoEffectAudioProcessor::meter (std::atomic<float>& level, float peak) noexcept
+{
+    const auto current = level.load (std::memory_order_relaxed);
+    level.store (peak > current ? peak : current * 0.95f + peak * 0.05f, std::memory_order_relaxed);
+}
+
+void BoEffectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    lastBlockTime.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+
+    const auto m = juce::jmin (2, getMainBusNumInputChannels(), buffer.getNumChannels());
+    const auto total = buffer.getNumSamples();
+
+    for (int ch = m; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, total);
+
+    if (m <= 0 || total <= 0 || preparedBlockSize <= 0)
+        return;
+
+    // A host may send more samples than it announced: process in chunks of the prepared size.
+    for (int start = 0; start < total; start += preparedBlockSize)
+    {
+        const auto n = juce::jmin (preparedBlockSize, total - start);
+        juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
+        processChunk (chunk, m, n);
+    }
+}
+
+void BoEffectAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int m, int n)
+{
+    if (reloadPending.exchange (false))
+        chain.reprepare();
+
+    // Input calibration: gather the peak and the sample count.
+    if (calibrationActive.load())
+    {
+        const auto peak = blockPeak (buffer, m, n);
+        auto stored = calibrationPeak.load();
+
+        while (peak > stored && ! calibrationPeak.compare_exchange_weak (stored, peak)) {}
+
+        const auto count = calibrationSamples.fetch_add (n) + n;
+
+        if (count >= (juce::int64) (currentSampleRate * 3.0))
+            calibrationDone.store (true);
+    }
+
+    // Input gain, without ramp or modulation, between the two input meters.
+    const auto inDb = inputGainRaw != nullptr ? inputGainRaw->load (std::memory_order_relaxed) : 0.0f;
+    inputGainDb.store (inDb, std::memory_order_relaxed);
+    meter (inputLevelPre, blockPeak (buffer, m, n));
+
+    const auto inGain = dbToGain (inDb);
+
+    for (int ch = 0; ch < m; ++ch)
+        juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), inGain, n);
+
+    meter (inputLevelPost, blockPeak (buffer, m, n));
+
+    // Host tempo.
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            if (const auto bpm = position->getBpm())
+            {
+                chain.setTempo (*bpm);
+                modulationManager.setBpm (*bpm);
+            }
+        }
+    }
+
+    // Modulation analysis: only envelope followers need the signal.
+    auto& engine = modulationManager.getEngine();
+
+    if (engine.anyEnvelopeActive())
+    {
+        auto* mix = scratch.getWritePointer (0);
+        const auto* l = buffer.getReadPointer (0);
+
+        if (m >= 2)
+        {
+            const auto* r = buffer.getReadPointer (1);
+
+            for (int i = 0; i < n; ++i)
+                mix[i] = (l[i] + r[i]) * 0.5f;
+
+            engine.pushInputSamples (mix, n);
+        }
+        else
+        {
+            engine.pushInputSamples (l, n);
+        }
+
+        if (auto* side = getBus (true, 1); side != nullptr && side->isEnabled())
+        {
+            const auto first = side->getChannelIndexInProcessBlockBuffer (0);
+
+            if (first < buffer.getNumChannels())
+            {
+                auto second = side->getNumberOfChannels() > 1 ? side->getChannelIndexInProcessBlockBuffer (1) : first;
+
+                if (second >= buffer.getNumChannels())
+                    second = first;
+
+                const auto* a = buffer.getReadPointer (first);
+                const auto* b = buffer.getReadPointer (second);
+
+                for (int i = 0; i < n; ++i)
+                    mix[i] = (a[i] + b[i]) * 0.5f;
+
+                engine.pushSidechainSamples (mix, n);
+            }
+        }
+    }
+
+    const bool tunerOn = tunerEnabled.load() || (tunerEnabledRaw != nullptr && tunerEnabledRaw->load() > 0.5f);
+
+    if (tunerOn)
+        feedTuner (buffer.getReadPointer (0), n);
+
+    // Test material, then the pre-stage gain and the input fade.
+    chain.addFeedback (buffer, m, n);
+    chain.addTestSources (buffer, m, n);
+
+    slotManager.processPreStage (buffer, m, n);
+    inputFade.process (buffer.getWritePointer (0), n, m >= 2 ? buffer.getWritePointer (1) : nullptr);
+
+    for (int i = 0; i < n; ++i)
+        engine.tick();
+
+    chain.processPreSection (buffer, m, n);
+    chain.processToneSection (buffer, m, n);
+    chain.processPostSection (buffer, m, n);
+
+    meter (preOutputLevel, blockPeak (buffer, m, n));
+
+    processOutputStage (buffer, m, n);
+
+    slotManager.processPostStage (buffer, m, n);
+    outputFade.process (buffer.getWritePointer (0), n, m >= 2 ? buffer.getWritePointer (1) : nullptr);
+
+    chain.processSpace (buffer, m, n);
+    chain.processLooperAndLimiter (buffer, m, n);
+
+    bo::EffectChain::removeNonFinite (buffer, m, n);
+
+    for (int ch = 0; ch < m; ++ch)
+        juce::FloatVectorOperations::clip (buffer.getWritePointer (ch), buffer.getReadPointer (ch), -clipLevel, clipLevel, n);
+
+    // Output meter: instant attack, release of 0.95 per 64 samples, never above 1.
+    {
+        const auto peak = blockPeak (buffer, m, n);
+        const auto current = outputLevel.load (std::memory_order_relaxed);
+        const auto next = peak > current ? peak : current * std::pow (0.95f, (float) n / 64.0f);
+        outputLevel.store (juce::jmin (1.0f, next), std::memory_order_relaxed);
+    }
+
+    // Visualiser ring.
+    {
+        const auto* l = buffer.getReadPointer (0);
+        const auto* r = buffer.getReadPointer (m >= 2 ? 1 : 0);
+        auto* ringL = visualizerRing.getWritePointer (0);
+        auto* ringR = visualizerRing.getWritePointer (1);
+        auto w = visualizerWrite.load (std::memory_order_relaxed);
+
+        for (int i = 0; i < n; ++i)
+        {
+            ringL[w] = l[i];
+            ringR[w] = r[i];
+            w = (w + 1) % visualizerSize;
+        }
+
+        visualizerWrite.store (w, std::memory_order_release);
+    }
+
+    if (tunerOn || calibrationActive.load())
+        for (int ch = 0; ch < m; ++ch)
+            buffer.clear (ch, 0, n);
+}
+
+void BoEffectAudioProcessor::feedTuner (const float* left, int n) noexcept
+{
+    auto* fifo = tunerFifo.getWritePointer (0);
+
+    for (int i = 0; i < n; ++i)
+    {
+        fifo[tunerWriteIndex++] = left[i];
+
+        if (tunerWriteIndex >= tunerWindow)
+        {
+            tunerWriteIndex = 0;
+            const auto frequency = pitchDetector.detectPitch (fifo, tunerWindow);
+            const auto clarity = pitchDetector.getClarity();
+
+            int expected = 0;
+
+            if (tunerLock.compare_exchange_strong (expected, 1))
+            {
+                latestReading = noteMapper.toNoteReading (frequency, clarity);
+                tunerLock.exchange (0);
+            }
+        }
+    }
+}
+
+void BoEffectAudioProcessor::processOutputStage (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
+{
+    if (outputGainRaw != nullptr)
+        outputGainParam.setRawValue (outputGainRaw->load (std::memory_order_relaxed));
+    if (outputPanRaw != nullptr)
+        outputPanParam.setRawValue (outputPanRaw->load (std::memory_order_relaxed));
+
+    const auto gainDb = outputGainParam.getModulatedValue();
+    outputGainDb.store (gainDb, std::memory_order_relaxed);
+    gainRamp.setTargetValue (dbToGain (gainDb));
+    panRamp.setTargetValue (outputPanParam.getModulatedValue());
+
+    auto* left = buffer.getWritePointer (0);
+
+    if (m < 2)
+    {
+        for (int i = 0; i < n; ++i)
+            left[i] *= gainRamp.getNextValue();
+
+        return;
+    }
+
+    auto* right = buffer.getWritePointer (1);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto g = gainRamp.getNextValue();
+        const auto p = panRamp.getNextValue();
+        left[i] *= (1.0f - juce::jmax (p, 0.0f)) * g;
+        right[i] *= (1.0f + juce::jmin (p, 0.0f)) * g;
+    }
+
+    // Right-channel delay, crossfaded over 64 samples when the delay changes.
+    const auto d = delayRightRaw != nullptr ? juce::jlimit (0, rightDelaySize - 1, juce::roundToInt (delayRightRaw->load (std::memory_order_relaxed))) : 0;
+
+    if (d != currentRightDelay && rightDelayFadeLeft == 0)
+        rightDelayFadeLeft = 64;
+
+    auto* ring = rightDelayRing.getWritePointer (0);
+
+    auto readBack = [ring, this] (int back, float incoming)
+    {
+        return back == 0 ? incoming : ring[(rightDelayWrite - back + rightDelaySize) % rightDelaySize];
+    };
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto incoming = right[i];
+        ring[rightDelayWrite] = incoming;
+        float out;
+
+        if (rightDelayFadeLeft > 0)
+        {
+            const auto oldSample = readBack (currentRightDelay, incoming);
+            const auto newSample = readBack (d, incoming);
+            const auto angle = (float) (64 - rightDelayFadeLeft) * 0.015625f * 1.5707964f;
+            out = std::sin (angle) * newSample + std::cos (angle) * oldSample;
+
+            if (--rightDelayFadeLeft == 0)
+                currentRightDelay = d;
+        }
+        else
+        {
+            out = readBack (d, incoming);
+        }
+
+        right[i] = out;
+        rightDelayWrite = (rightDelayWrite + 1) % rightDelaySize;
+    }
+
+    if (invertRightRaw != nullptr && invertRightRaw->load (std::memory_order_relaxed) > 0.5f)
+        juce::FloatVectorOperations::negate (right, right, n);
+}
+
+//==================================================================================================
+void BoEffectAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID == bo::ids::geq1Bands || parameterID == bo::ids::geq2Bands)
+        setBandsFromParameter (parameterID, newValue);
+}
+
+void BoEffectAudioProcessor::setBandsFromParameter (const juce::String& id, float choiceIndex)
+{
+    if (! std::isfinite (choiceIndex))
+        return;
+
+    const auto bands = bandCounts[juce::jlimit (0, 4, juce::roundToInt (choiceIndex))];
+    juce::ignoreUnused (id, bands); // handed to the graphic equalisers once they are in the chain
+}
+
+//==================================================================================================
+void BoEffectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    stateManager.getState (destData);
+}
+
+void BoEffectAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    stateManager.setState (data, sizeInBytes);
+    reloadPending.store (true);
+}
+
+void BoEffectAudioProcessor::getPresetState (juce::MemoryBlock& destData)
+{
+    stateManager.getPresetState (destData);
+}
+
+void BoEffectAudioProcessor::setPresetState (const void* data, int sizeInBytes)
+{
+    stateManager.setPresetState (data, sizeInBytes);
+    reloadPending.store (true);
+}
+
+//==================================================================================================
+void BoEffectAudioProcessor::setAntiAliasingEnabled (bool on)
+{
+    antiAliasingEnabled = on;
+}
+
+void BoEffectAudioProcessor::setOversamplingFactor (int factor)
+{
+    oversamplingFactor = juce::jlimit (0, 4, factor);
+    updateLatency();
+}
+
+void BoEffectAudioProcessor::setDisplaySignalLevels (bool on)
+{
+    displaySignalLevels = on;
+    auto& settings = bo::SettingsManager::getInstance();
+
+    if (settings.getDisplaySignalLevels() != on)
+        settings.setDisplaySignalLevels (on);
+}
+
+void BoEffectAudioProcessor::setLooperMode (int mode)
+{
+    looperMode = juce::jlimit (0, 1, mode);
+    auto& settings = bo::SettingsManager::getInstance();
+
+    if ((int) settings.getLooperMode() != looperMode)
+    {
+        settings.setLooperMode ((bo::LooperMode) looperMode);
+
+        if (settings.looperModeCallback)
+            settings.looperModeCallback ((bo::LooperMode) looperMode);
+    }
+}
+
+void BoEffectAudioProcessor::setRememberedPresetDirectory (const juce::String& path)
+{
+    presetDirectory = path;
+    auto& settings = bo::SettingsManager::getInstance();
+    const auto full = path.isEmpty() ? juce::String() : juce::File (path).getFullPathName();
+
+    if (settings.getLastPresetDirectory() != full)
+    {
+        settings.setLastPresetDirectoryPath (full);
+        settings.save();
+    }
+}
+
+void BoEffectAudioProcessor::setRememberedThemeDirectory (const juce::String& path)
+{
+    themeDirectory = path;
+    auto& settings = bo::SettingsManager::getInstance();
+    const auto full = path.isEmpty() ? juce::String() : juce::File (path).getFullPathName();
+
+    if (settings.getLastThemeDirectory() != full)
+    {
+        settings.setLastThemeDirectory (full);
+        settings.save();
+    }
+}
+
+//==================================================================================================
+void BoEffectAudioProcessor::startInputCalibration()
+{
+    calibrationPeak.store (0.0f);
+    calibrationDone.store (false);
+    calibrationSamples.store (0);
+    calibrationActive.store (true);
+}
+
+void BoEffectAudioProcessor::cancelInputCalibration()
+{
+    calibrationActive.store (false);
+    calibrationDone.store (false);
+}
+
+void BoEffectAudioProcessor::applyInputCalibration()
+{
+    calibrationActive.store (false);
+    calibrationDone.store (false);
+
+    const auto peak = calibrationPeak.load();
+
+    if (! (peak > 0.00001f))
+        return;
+
+    const auto peakDb = juce::jmax (-100.0f, 20.0f * std::log10 (peak));
+    const auto gainDb = juce::jlimit (-48.0f, 48.0f, calibrationTargetDb - peakDb);
+
+    if (auto* p = parameters.getParameter (bo::ids::inputGain))
+        p->setValueNotifyingHost (p->convertTo0to1 (gainDb));
+}
+
+bo::dsp::NoteReading BoEffectAudioProcessor::getLatestNoteReading()
+{
+    int expected = 0;
+
+    while (! tunerLock.compare_exchange_weak (expected, 1))
+    {
+        expected = 0;
+        std::this_thread::yield();
+    }
+
+    auto copy = latestReading;
+    tunerLock.exchange (0);
+    return copy;
+}
+
+void BoEffectAudioProcessor::readVisualizerSamples (float* left, float* right, int count) const noexcept
+{
+    count = juce::jlimit (0, visualizerSize, count);
+    const auto w = visualizerWrite.load (std::memory_order_acquire);
+    const auto* ringL = visualizerRing.getReadPointer (0);
+    const auto* ringR = visualizerRing.getReadPointer (1);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto index = (w - count + i + visualizerSize) % visualizerSize;
+
+        if (left != nullptr)
+            left[i] = ringL[index];
+        if (right != nullptr)
+            right[i] = ringR[index];
+    }
+}
+
+bool BoEffectAudioProcessor::isAudioRunning() const noexcept
+{
+    if (preparedBlockSize <= 0)
+        return false;
+
+    const auto last = lastBlockTime.load (std::memory_order_relaxed);
+    return last != 0 && juce::Time::getMillisecondCounter() - last < 250;
+}
+
+bool BoEffectAudioProcessor::performWithTransition (std::function<void()> action)
+{
+    if (! inputFade.isIdle() || ! outputFade.isIdle())
+        return false;
+
+    if (! inputFade.start (std::move (action)))
+        return false;
+
+    outputFade.start ({});
+    transitionWatchdog.startTimer (100);
+    return true;
+}
+
+void BoEffectAudioProcessor::TransitionWatchdog::timerCallback()
+{
+    auto& p = owner;
+
+    if (p.inputFade.isIdle() && p.outputFade.isIdle())
+    {
+        stopTimer();
+        return;
+    }
+
+    // Fades advance only while blocks are processed. With no audio flowing, finish the transition
+    // here so its action still happens and later requests are not refused forever.
+    if (! p.isAudioRunning())
+    {
+        p.inputFade.completeWithoutAudio();
+        p.outputFade.completeWithoutAudio();
+    }
+}
+
+//==================================================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new BoEffectAudioProcessor();
+}

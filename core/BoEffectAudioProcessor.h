@@ -1,0 +1,219 @@
+#pragma once
+
+#include "EffectChain.h"
+#include "LinearRamp.h"
+#include "ModulatedParameter.h"
+#include "ModulationManager.h"
+#include "RandomizationStores.h"
+#include "SlotManager.h"
+#include "StateManager.h"
+#include "TransitionFade.h"
+#include "dsp/PitchDetector.h"
+#include "gui/controls/RandomizationRegistry.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
+#include <thread>
+
+/** The plug-in processor: one per plug-in instance. Declares the buses, owns the parameter tree,
+    the effect chain and every part of the core, and runs the per-block signal path: input
+    calibration, input gain and meters, modulation analysis, tuner feed, the chain's sections, the
+    output stage (gain, pan, right-channel delay and inversion), clean-up, hard clip, output meter,
+    visualiser ring and muting. */
+class BoEffectAudioProcessor : public juce::AudioProcessor,
+                               public juce::AudioProcessorValueTreeState::Listener,
+                               public bo::modulation::ModulationHost
+{
+public:
+    BoEffectAudioProcessor();
+    ~BoEffectAudioProcessor() override;
+
+    //==============================================================================================
+    const juce::String getName() const override                { return "vellicor2"; }
+    bool acceptsMidi() const override                          { return false; }
+    bool producesMidi() const override                         { return false; }
+    bool isMidiEffect() const override                         { return false; }
+    double getTailLengthSeconds() const override               { return 3.0; }
+    bool hasEditor() const override                            { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    int getNumPrograms() override                              { return 1; }
+    int getCurrentProgram() override                           { return 0; }
+    void setCurrentProgram (int) override                      {}
+    const juce::String getProgramName (int) override           { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    const std::atomic<bo::modulation::ModulationEngine*>& getPublishedEngine() const noexcept override { return chain.getPublishedEngine(); }
+
+    //==============================================================================================
+    // Services to the editor (message thread unless stated).
+
+    juce::AudioProcessorValueTreeState& getParameters() noexcept     { return parameters; }
+    juce::UndoManager& getUndoManager() noexcept                      { return undoManager; }
+    bo::EffectChain& getEffectChain() noexcept                        { return chain; }
+    boModulationManager& getModulationManager() noexcept              { return modulationManager; }
+    bo::SlotManager& getSlotManager() noexcept                        { return slotManager; }
+    bo::StateManager& getStateManager() noexcept                      { return stateManager; }
+    bo::RandomizableMap& getRandomizableMap() noexcept                { return randomizableMap; }
+    bo::ParameterRandomizableStore& getParameterRandomizableStore() noexcept { return parameterRandomizableStore; }
+    bo::RandomizationRegistry& getRandomizationRegistry() noexcept    { return randomizationRegistry; }
+
+    // Per-instance settings, saved in the plug-in state.
+    float getUIScale() const noexcept                  { return uiScale; }
+    void setUIScale (float s) noexcept                 { uiScale = s; }
+    int getSelectedTab() const noexcept                { return selectedTab; }
+    void setSelectedTab (int t) noexcept               { selectedTab = t; }
+    bool getParameterArtEnabled() const noexcept       { return parameterArtEnabled; }
+    void setParameterArtEnabled (bool on) noexcept     { parameterArtEnabled = on; }
+    bool getAntiAliasingEnabled() const noexcept       { return antiAliasingEnabled; }
+    void setAntiAliasingEnabled (bool on);
+    int getOversamplingFactor() const noexcept         { return oversamplingFactor; }
+    void setOversamplingFactor (int factor);
+    bool getDisplaySignalLevels() const noexcept       { return displaySignalLevels; }
+    void setDisplaySignalLevels (bool on);
+    int getLooperMode() const noexcept                 { return looperMode; }
+    void setLooperMode (int mode);
+    juce::String getRememberedPresetDirectory() const  { return presetDirectory; }
+    void setRememberedPresetDirectory (const juce::String& path);
+    juce::String getRememberedThemeDirectory() const   { return themeDirectory; }
+    void setRememberedThemeDirectory (const juce::String& path);
+
+    // Published levels (written by the audio thread, read without a lock).
+    float getInputGainDb() const noexcept              { return inputGainDb.load (std::memory_order_relaxed); }
+    float getOutputGainDb() const noexcept             { return outputGainDb.load (std::memory_order_relaxed); }
+    float getInputLevelPreGain() const noexcept        { return inputLevelPre.load (std::memory_order_relaxed); }
+    float getInputLevelPostGain() const noexcept       { return inputLevelPost.load (std::memory_order_relaxed); }
+    float getPreOutputStageLevel() const noexcept      { return preOutputLevel.load (std::memory_order_relaxed); }
+    float getOutputLevel() const noexcept              { return outputLevel.load (std::memory_order_relaxed); }
+
+    // Input calibration.
+    void startInputCalibration();
+    void cancelInputCalibration();
+    void applyInputCalibration();
+    bool isCalibrationActive() const noexcept          { return calibrationActive.load(); }
+    bool isCalibrationDone() const noexcept            { return calibrationDone.load(); }
+    float getCalibrationPeak() const noexcept          { return calibrationPeak.load(); }
+
+    // Tuner.
+    void setTunerEnabled (bool on) noexcept            { tunerEnabled.store (on); }
+    bool isTunerEnabled() const noexcept               { return tunerEnabled.load(); }
+    bo::dsp::NoteReading getLatestNoteReading();
+
+    void updateLatency();
+    void readVisualizerSamples (float* left, float* right, int count) const noexcept;
+
+    /** Runs the action on the message thread while the signal is faded out (both processor fades).
+        Refused and dropped while a transition runs. */
+    bool performWithTransition (std::function<void()> action);
+
+    void getPresetState (juce::MemoryBlock& destData);
+    void setPresetState (const void* data, int sizeInBytes);
+
+    /** True when processBlock ran recently (audio is flowing). */
+    bool isAudioRunning() const noexcept;
+
+    static constexpr int visualizerSize = 16384;
+    static constexpr int tunerWindow = 4096;
+    static constexpr int rightDelaySize = 1000;
+    static constexpr float clipLevel = 1.9952623f;
+
+private:
+    void processChunk (juce::AudioBuffer<float>& buffer, int m, int n);
+    void processOutputStage (juce::AudioBuffer<float>& buffer, int m, int n) noexcept;
+    void feedTuner (const float* left, int n) noexcept;
+    void setBandsFromParameter (const juce::String& id, float choiceIndex);
+    static float blockPeak (const juce::AudioBuffer<float>& buffer, int m, int n) noexcept;
+    static void meter (std::atomic<float>& level, float peak) noexcept;
+
+    /** Completes transitions that were started while no audio is processed. */
+    struct TransitionWatchdog : juce::Timer
+    {
+        explicit TransitionWatchdog (BoEffectAudioProcessor& p) : owner (p) {}
+        void timerCallback() override;
+        BoEffectAudioProcessor& owner;
+    };
+
+    //==============================================================================================
+    juce::UndoManager undoManager { 30000, 30 };
+    juce::AudioProcessorValueTreeState parameters;
+
+    bo::ParameterRandomizableStore parameterRandomizableStore;
+    bo::RandomizableMap randomizableMap;
+    bo::RandomizationRegistry randomizationRegistry { randomizableMap };
+
+    boModulationManager modulationManager;
+
+    bo::SlotManager slotManager;
+    bo::StateManager stateManager;
+
+    bo::dsp::TransitionFade inputFade, outputFade;
+
+    bo::EffectChain chain;
+
+    bo::dsp::PitchDetector pitchDetector;
+    bo::dsp::NoteMapper noteMapper;
+    bo::dsp::NoteReading latestReading;
+    std::atomic<int> tunerLock { 0 };
+
+    // Per-instance settings.
+    float uiScale = 0.0f;
+    int selectedTab = 0;
+    bool parameterArtEnabled = true;
+    bool antiAliasingEnabled = true;
+    int oversamplingFactor = 2;
+    bool displaySignalLevels = true;
+    int looperMode = 1;
+    juce::String presetDirectory, themeDirectory;
+
+    // Processor-side buffers and state.
+    juce::AudioBuffer<float> scratch;
+    juce::AudioBuffer<float> tunerFifo { 1, tunerWindow };
+    int tunerWriteIndex = 0;
+    juce::AudioBuffer<float> rightDelayRing { 1, rightDelaySize };
+    int rightDelayWrite = 0;
+    juce::AudioBuffer<float> visualizerRing { 2, visualizerSize };
+    std::atomic<int> visualizerWrite { 0 };
+
+    std::atomic<float> inputGainDb { 0.0f }, outputGainDb { 0.0f };
+    std::atomic<float> inputLevelPre { 0.0f }, inputLevelPost { 0.0f }, preOutputLevel { 0.0f }, outputLevel { 0.0f };
+
+    bo::dsp::ModulatedParameter outputGainParam, outputPanParam;
+    bo::dsp::LinearRamp gainRamp, panRamp;
+
+    int currentRightDelay = 0;
+    int rightDelayFadeLeft = 0;
+
+    std::atomic<bool> calibrationActive { false }, calibrationDone { false };
+    std::atomic<float> calibrationPeak { 0.0f };
+    std::atomic<juce::int64> calibrationSamples { 0 };
+    static constexpr float calibrationTargetDb = -3.0f;
+
+    std::atomic<bool> tunerEnabled { false };
+
+    std::atomic<float>* inputGainRaw = nullptr;
+    std::atomic<float>* outputGainRaw = nullptr;
+    std::atomic<float>* outputPanRaw = nullptr;
+    std::atomic<float>* invertRightRaw = nullptr;
+    std::atomic<float>* delayRightRaw = nullptr;
+    std::atomic<float>* tunerEnabledRaw = nullptr;
+
+    double currentSampleRate = 44100.0;
+    int preparedBlockSize = 0;
+    std::atomic<bool> reloadPending { false };
+    std::atomic<juce::uint32> lastBlockTime { 0 };
+
+    TransitionWatchdog transitionWatchdog { *this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BoEffectAudioProcessor)
+};

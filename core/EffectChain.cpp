@@ -1,0 +1,137 @@
+#include "EffectChain.h"
+
+#include "ParameterIds.h"
+#include "SettingsManager.h"
+
+namespace bo
+{
+
+EffectChain::EffectChain() = default;
+EffectChain::~EffectChain() = default;
+
+void EffectChain::attach (juce::AudioProcessorValueTreeState* newTree)
+{
+    tree = newTree;
+
+    if (tree == nullptr)
+        return;
+
+    // Effects attach here, in the preparation order.
+
+    testPlayerGain.attach (tree, ids::testPlayerGain);
+    testGenGain.attach (tree, ids::testGenGain);
+    testGenFrequency.attach (tree, ids::testGenFrequency);
+
+    eq1Mode = tree->getRawParameterValue (ids::eq1Mode);
+    eq2Mode = tree->getRawParameterValue (ids::eq2Mode);
+    looperLimiterSwapped = tree->getRawParameterValue (ids::looperLimiterSwapped);
+    testPlayerEnabled = tree->getRawParameterValue (ids::testPlayerEnabled);
+    testGenEnabled = tree->getRawParameterValue (ids::testGenEnabled);
+    testGenType = tree->getRawParameterValue (ids::testGenType);
+}
+
+void EffectChain::prepare (double newSampleRate, int newMaximumBlockSize)
+{
+    sampleRate = newSampleRate;
+    maximumBlockSize = juce::jmax (1, newMaximumBlockSize);
+    scratch.setSize (1, maximumBlockSize);
+
+    reprepare();
+
+    // The loopers, the test player and the test generator are prepared here only, so their
+    // recordings and files survive a state load.
+
+    feedback.setSize (2, maximumBlockSize);
+    feedback.clear();
+    feedbackPending = false;
+}
+
+void EffectChain::reprepare()
+{
+    // Effects prepare here, in the preparation order.
+
+    if (auto* engine = publishedEngine.load (std::memory_order_acquire))
+        engine->prepare (sampleRate, maximumBlockSize);
+}
+
+void EffectChain::setTempo (double) noexcept {}
+
+void EffectChain::setActiveSlot (int slotIndex) noexcept
+{
+    if (slotIndex < 0 || slotIndex > 5)
+        return;
+}
+
+void EffectChain::resetToneSection() noexcept {}
+
+int EffectChain::getLatencySamples() const noexcept
+{
+    return 0;
+}
+
+void EffectChain::addFeedback (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
+{
+    if (! feedbackPending)
+        return;
+
+    const auto channels = juce::jmin (feedback.getNumChannels(), m);
+    const auto count = juce::jmin (feedback.getNumSamples(), n);
+
+    for (int ch = 0; ch < channels; ++ch)
+        buffer.addFrom (ch, 0, feedback, ch, 0, count);
+
+    feedbackPending = false;
+}
+
+void EffectChain::addTestSources (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
+{
+    auto* engine = publishedEngine.load (std::memory_order_acquire);
+
+    if (engine != nullptr && engine->anyEnvelopeActive())
+    {
+        if (m >= 2)
+        {
+            auto* mix = scratch.getWritePointer (0);
+            const auto* l = buffer.getReadPointer (0);
+            const auto* r = buffer.getReadPointer (1);
+
+            for (int i = 0; i < n; ++i)
+                mix[i] = (l[i] + r[i]) * 0.5f;
+
+            engine->pushPlayerSamples (mix, n);
+        }
+        else
+        {
+            engine->pushPlayerSamples (buffer.getReadPointer (0), n);
+        }
+    }
+}
+
+void EffectChain::processPreSection (juce::AudioBuffer<float>&, int, int) noexcept {}
+
+void EffectChain::processToneSection (juce::AudioBuffer<float>&, int, int) noexcept {}
+
+void EffectChain::processPostSection (juce::AudioBuffer<float>&, int, int) noexcept {}
+
+void EffectChain::processSpace (juce::AudioBuffer<float>&, int, int) noexcept {}
+
+void EffectChain::processLooperAndLimiter (juce::AudioBuffer<float>&, int, int) noexcept {}
+
+void EffectChain::removeNonFinite (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
+{
+    for (int ch = 0; ch < m; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+
+        for (int i = 0; i < n; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, data + i, sizeof (bits));
+
+            if ((bits & 0x7f800000u) == 0x7f800000u)
+                data[i] = 0.0f;
+        }
+    }
+}
+
+} // namespace bo

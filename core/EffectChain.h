@@ -1,0 +1,94 @@
+#pragma once
+
+#include "ModulatedParameter.h"
+#include "ModulationEngine.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
+
+namespace bo
+{
+
+/** Holds every effect by value, attaches them to the parameter tree, prepares them and runs them
+    in the fixed signal order. The processor calls the block stages at fixed points of its block
+    loop; the chain owns no thread and takes no lock. */
+class EffectChain
+{
+public:
+    EffectChain();
+    ~EffectChain();
+
+    void attach (juce::AudioProcessorValueTreeState* tree);
+    void prepare (double sampleRate, int maximumBlockSize);
+
+    /** Audio thread, after a state or preset load: prepares every effect again except the loopers,
+        the test player and the test generator, then the published modulation engine. */
+    void reprepare();
+
+    void setTempo (double bpm) noexcept;
+    void setActiveSlot (int slotIndex) noexcept;
+    void resetToneSection() noexcept;
+
+    /** The modulation engine of the owning processor, or nullptr while it is not prepared. */
+    void publishEngine (bo::modulation::ModulationEngine* engine) noexcept { publishedEngine.store (engine, std::memory_order_release); }
+    const std::atomic<bo::modulation::ModulationEngine*>& getPublishedEngine() const noexcept { return publishedEngine; }
+
+    /** The latency, in samples, that the chain's effects add (the processor reports it). */
+    int getLatencySamples() const noexcept;
+
+    // Block stages, in the order the processor calls them. m = main channels (1 or 2), n = samples.
+    void addFeedback (juce::AudioBuffer<float>& buffer, int m, int n) noexcept;
+    void addTestSources (juce::AudioBuffer<float>& buffer, int m, int n) noexcept;
+    void processPreSection (juce::AudioBuffer<float>& buffer, int m, int n) noexcept;
+    void processToneSection (juce::AudioBuffer<float>& buffer, int m, int n) noexcept;
+    void processPostSection (juce::AudioBuffer<float>& buffer, int m, int n) noexcept;
+    void processSpace (juce::AudioBuffer<float>& buffer, int m, int n) noexcept;
+    void processLooperAndLimiter (juce::AudioBuffer<float>& buffer, int m, int n) noexcept;
+    static void removeNonFinite (juce::AudioBuffer<float>& buffer, int m, int n) noexcept;
+
+    double getSampleRate() const noexcept   { return sampleRate; }
+    int getMaximumBlockSize() const noexcept { return maximumBlockSize; }
+
+private:
+    /** Calls the effect's two-channel entry when m is 2 and its one-channel entry when m is 1. */
+    template <typename Effect>
+    static void run (Effect& effect, juce::AudioBuffer<float>& buffer, int m, int n) noexcept
+    {
+        if (m >= 2)
+            effect.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), n);
+        else
+            effect.processMono (buffer.getWritePointer (0), n);
+    }
+
+    float rawValue (std::atomic<float>* p, float fallback) const noexcept { return p != nullptr ? p->load (std::memory_order_relaxed) : fallback; }
+
+    // --- effects (member order is construction order, not signal order) --------------------------
+    // Pre section: noise gate, compressor ("comp"), pitch shifter ("ps"), flanger, phaser, wah.
+    // Tone section: peq1, flt1, saturator, flt2, peq2, geq2, geq1, cabinet.
+    // Post section: comp2, flanger2, phaser2, wah2, tremolo.
+    // Space and output: reverb, delay, looper, advanced looper, limiter.
+    // Test sources: test player, test generator.
+
+    juce::AudioBuffer<float> scratch;
+    juce::AudioBuffer<float> feedback;
+    bool feedbackPending = false;
+
+    bo::dsp::ModulatedParameter testPlayerGain, testGenGain, testGenFrequency { 440.0f };
+
+    double sampleRate = 44100.0;
+    int maximumBlockSize = 512;
+
+    std::atomic<bo::modulation::ModulationEngine*> publishedEngine { nullptr };
+    juce::AudioProcessorValueTreeState* tree = nullptr;
+
+    std::atomic<float>* eq1Mode = nullptr;
+    std::atomic<float>* eq2Mode = nullptr;
+    std::atomic<float>* looperLimiterSwapped = nullptr;
+    std::atomic<float>* testPlayerEnabled = nullptr;
+    std::atomic<float>* testGenEnabled = nullptr;
+    std::atomic<float>* testGenType = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectChain)
+};
+
+} // namespace bo

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "LinearRamp.h"
+#include "ModulationEngine.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
+
+namespace bo::dsp
+{
+
+/** One continuous parameter inside an effect: the raw value written by the effect's parameter
+    listener (any thread), plus a linear ramp that the audio thread moves towards the raw value
+    with the parameter's current modulation applied.
+
+    Use: attach (tree, id) when the effect is attached, setRawValue from parameterChanged,
+    prepare (sampleRate, rampSeconds) from the effect's prepare, then getNextValue per sample or
+    skip per block on the audio thread. */
+class ModulatedParameter
+{
+public:
+    ModulatedParameter() = default;
+    explicit ModulatedParameter (float initialRawValue) : raw (initialRawValue) {}
+
+    /** Records the id, and the parameter's range when the tree holds it. The modulation engine is
+        found through the tree's processor when that processor publishes one. */
+    void attach (juce::AudioProcessorValueTreeState* tree, const juce::String& parameterId);
+
+    void setRawValue (float v) noexcept                   { raw.store (v, std::memory_order_relaxed); }
+    float getRawValue() const noexcept                    { return raw.load (std::memory_order_relaxed); }
+
+    /** Copies the tree's current raw value of this parameter, when attached to one that holds it. */
+    void pullRawValueFromTree() noexcept;
+
+    /** The raw value with the current modulation applied; does not touch the ramp. */
+    float getModulatedValue() const noexcept;
+
+    /** Ramp length = floor (rampSeconds * sampleRate); jumps to the modulated value. */
+    void prepare (double sampleRate, float rampSeconds) noexcept;
+
+    /** Retargets to the modulated value and returns the ramp's next sample. */
+    float getNextValue() noexcept
+    {
+        ramp.setTargetValue (getModulatedValue());
+        return ramp.getNextValue();
+    }
+
+    /** Retargets to the modulated value and advances the ramp by numSamples. */
+    float skip (int numSamples) noexcept
+    {
+        ramp.setTargetValue (getModulatedValue());
+        return ramp.skip (numSamples);
+    }
+
+    float getCurrentValue() const noexcept                { return ramp.getCurrentValue(); }
+    float getTargetValue() const noexcept                 { return ramp.getTargetValue(); }
+    bool isSmoothing() const noexcept                     { return ramp.isSmoothing(); }
+    const juce::String& getParameterId() const noexcept   { return parameterId; }
+    float getRangeStart() const noexcept                  { return rangeStart; }
+    float getRangeEnd() const noexcept                    { return rangeEnd; }
+
+    /** Applies a modulation answer to a raw value (the mapping modes and the limiting). */
+    static float applyModulation (float rawValue, const bo::modulation::ModulationValue& m) noexcept;
+
+    /** Lets tests and owners that are not attached through a tree name the engine directly. */
+    void setEngineSource (const std::atomic<bo::modulation::ModulationEngine*>* source) noexcept { engineSource = source; }
+
+private:
+    std::atomic<float> raw { 0.0f };
+    juce::String parameterId;
+    float rangeStart = 0.0f, rangeEnd = 1.0f;
+    LinearRamp ramp;
+    const std::atomic<bo::modulation::ModulationEngine*>* engineSource = nullptr;
+    std::atomic<float>* treeRaw = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (ModulatedParameter)
+};
+
+} // namespace bo::dsp

@@ -1,0 +1,9 @@
+#include "ModulationManager.h"
+
+void boModulationManager::attach (juce::AudioProcessorValueTreeState& newTree)
+{
+    tree = &newTree;
+
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimerHz (30);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace bo
+{
+
+/** The one list of tempo-synced note values: 16 entries from "4/1" to "1/32", each with its
+    cycles per beat. A rate in Hz is cyclesPerBeat * bpm / 60; a time in ms is 60000 / bpm / cyclesPerBeat. */
+namespace NoteValues
+{
+    constexpr int count = 16;
+    constexpr int defaultIndex = 7; // "1/4"
+
+    /** Cycles per beat of the note value at index (limited to 0..15). */
+    float cyclesPerBeat (int index) noexcept;
+
+    /** Name of the note value at index (limited to 0..15). */
+    const juce::String& name (int index);
+
+    const juce::StringArray& names();
+
+    /** Rate in Hz of the note value at the given tempo. */
+    inline double rateHz (int index, double bpm) noexcept { return cyclesPerBeat (index) * bpm / 60.0; }
+
+    /** Duration in ms of the note value at the given tempo. */
+    inline double timeMs (int index, double bpm) noexcept { return 60000.0 / bpm / cyclesPerBeat (index); }
+}
+
+/** Host text of a note-value parameter: the name at the limited index; the length is not applied. */
+juce::String noteValueToText (int index, int maximumLength);
+
+} // namespace bo

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Loads the built vellicor2.vst3 through the framework's own VST3 hosting, as a host would.
+namespace
+{
+    juce::File builtVst3() { return juce::File (VELLICOR_VST3_BUNDLE); }
+
+    struct HostedPlugin
+    {
+        juce::AudioPluginFormatManager formats;
+        juce::OwnedArray<juce::PluginDescription> types;
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+
+        HostedPlugin (double sampleRate = 48000.0, int blockSize = 256)
+        {
+            formats.addFormat (new juce::VST3PluginFormat());
+            juce::VST3PluginFormat vst3;
+            vst3.findAllTypesForFile (types, builtVst3().getFullPathName());
+
+            if (types.isEmpty())
+                return;
+
+            juce::String error;
+            instance = formats.createPluginInstance (*types[0], sampleRate, blockSize, error);
+        }
+    };
+}
+
+TEST (Vst3Host, FactoryDescribesThePlugin)
+{
+    ASSERT_TRUE (builtVst3().isDirectory()) << builtVst3().getFullPathName();
+
+    HostedPlugin host;
+    ASSERT_EQ (host.types.size(), 1);
+
+    const auto& d = *host.types[0];
+    EXPECT_EQ (d.name, "vellicor2");
+    EXPECT_EQ (d.manufacturerName, "brevant olsker");
+    EXPECT_EQ (d.version, "2.05");
+    EXPECT_EQ (d.category, "Fx|Analyzer|Delay|Distortion|Dynamics|Eq|Filter|Pitch Shift|Reverb|Stereo|Tools");
+    EXPECT_FALSE (d.isInstrument);
+    EXPECT_EQ (d.numInputChannels, 2);
+    EXPECT_EQ (d.numOutputChannels, 2);
+}
+
+TEST (Vst3Host, ProcessesAudio)
+{
+    HostedPlugin host;
+    ASSERT_NE (host.instance, nullptr);
+
+    auto& plugin = *host.instance;
+    plugin.prepareToPlay (48000.0, 256);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 20; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample (ch, i, 0.25f * std::sin (0.05f * (float) (block * 256 + i)));
+
+        plugin.processBlock (buffer, midi);
+    }
+
+    // A new instance passes the signal unchanged.
+    EXPECT_NEAR (buffer.getSample (0, 100), 0.25f * std::sin (0.05f * (float) (19 * 256 + 100)), 1.0e-5f);
+    plugin.releaseResources();
+}

@@ -53,6 +53,33 @@ namespace
         return juce::jlimit ((double) e.start, (double) e.end, snapped);
     }
 
+    std::unique_ptr<juce::XmlElement> savedState (juce::AudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    }
+
+    std::vector<juce::String> paramElementIds (const juce::XmlElement& state)
+    {
+        std::vector<juce::String> result;
+
+        for (auto* child : state.getChildWithTagNameIterator ("PARAM"))
+            result.push_back (child->getStringAttribute ("id"));
+
+        return result;
+    }
+
+    std::vector<juce::String> layoutIds()
+    {
+        std::vector<juce::String> result;
+
+        for (const auto& e : expected::layout())
+            result.push_back (e.id);
+
+        return result;
+    }
+
     std::unique_ptr<juce::RangedAudioParameter> findInList (const juce::String& id)
     {
         for (auto& p : bo::createParameterList())
@@ -145,29 +172,58 @@ TEST (ParameterLayout, IdsAreUniqueAndTheTreeListsThemInLayoutOrder)
 TEST (ParameterLayout, StateListsParamElementsInLayoutOrder)
 {
     auto processor = testutil::makeProcessor();
-    juce::MemoryBlock block;
-    processor->getStateInformation (block);
-
-    auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    auto xml = savedState (*processor);
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("Parameters"));
+    ASSERT_EQ (paramElementIds (*xml), layoutIds());
 
     const auto& table = expected::layout();
     size_t index = 0;
 
     for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
     {
-        ASSERT_LT (index, table.size()) << "more PARAM elements than parameters";
-        const auto& e = table[index];
-        EXPECT_EQ (child->getStringAttribute ("id"), e.id) << "PARAM element " << index;
-
         // The stored value is the plain default (a choice stores its index), snapped to the interval.
+        const auto& e = table[index++];
         const auto snappedDefault = e.start + e.interval * std::floor ((e.def - e.start) / e.interval + 0.5);
         EXPECT_NEAR (child->getDoubleAttribute ("value"), snappedDefault, 1.0e-4 * std::max (1.0f, std::abs (e.def))) << e.id;
-        ++index;
+    }
+}
+
+// A state whose PARAM elements come in another order (alphabetical, as an older save may hold
+// them) loads its values, and the next save lists the elements in layout order again.
+TEST (ParameterLayout, StateSavedAfterLoadingAnotherOrderKeepsLayoutOrder)
+{
+    auto processor = testutil::makeProcessor();
+    auto xml = savedState (*processor);
+    ASSERT_NE (xml, nullptr);
+
+    juce::Array<juce::XmlElement*> params;
+
+    for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+        params.add (child);
+
+    for (auto* child : params)
+    {
+        if (child->getStringAttribute ("id") == "comp2Threshold")
+            child->setAttribute ("value", -30.0);
+
+        xml->removeChildElement (child, false);
     }
 
-    EXPECT_EQ (index, table.size());
+    std::sort (params.begin(), params.end(), [] (auto* a, auto* b) { return a->getStringAttribute ("id") < b->getStringAttribute ("id"); });
+
+    for (auto* child : params)
+        xml->addChildElement (child);
+
+    juce::MemoryBlock shuffled;
+    juce::AudioProcessor::copyXmlToBinary (*xml, shuffled);
+    processor->setStateInformation (shuffled.getData(), (int) shuffled.getSize());
+
+    EXPECT_FLOAT_EQ (processor->getParameters().getRawParameterValue ("comp2Threshold")->load(), -30.0f);
+
+    auto saved = savedState (*processor);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (paramElementIds (*saved), layoutIds());
 }
 
 // Normalised-to-plain mapping for every float: skewed, snapped to the interval from start, limited.

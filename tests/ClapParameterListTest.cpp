@@ -17,6 +17,7 @@ TEST (ClapParameterList, MatchesTheProcessorsParameters)
     const auto& expected = static_cast<juce::AudioProcessor&> (processor).getParameters();
     const auto infos = plugin.paramInfos();
     ASSERT_EQ ((int) infos.size(), expected.size());
+    EXPECT_EQ (infos.size(), 621u);
 
     for (int i = 0; i < expected.size(); ++i)
     {

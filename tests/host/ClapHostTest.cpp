@@ -1,7 +1,7 @@
 #include "ClapHost.h"
+#include "HostedPlugin.h"
 
 #include <gtest/gtest.h>
-#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
 #include <random>
@@ -295,23 +295,16 @@ TEST_F (ClapFixture, StateSavedByOneInstanceRestoresInAnother)
 
 TEST_F (ClapFixture, LatencyEqualsTheVst3s)
 {
-    juce::AudioPluginFormatManager formats;
-    formats.addFormat (new juce::VST3PluginFormat());
-    juce::OwnedArray<juce::PluginDescription> types;
-    juce::VST3PluginFormat().findAllTypesForFile (types, juce::File (VELLICOR_VST3_BUNDLE).getFullPathName());
-    ASSERT_EQ (types.size(), 1);
-
     for (const auto& [rate, block] : { std::pair { 44100.0, 512 }, std::pair { 48000.0, 256 }, std::pair { 96000.0, 1024 } })
     {
-        juce::String error;
-        auto vst3 = formats.createPluginInstance (*types[0], rate, block, error);
-        ASSERT_NE (vst3, nullptr) << error;
-        vst3->prepareToPlay (rate, block);
+        hosttest::HostedPlugin vst3 (rate, block);
+        ASSERT_NE (vst3.instance, nullptr);
+        vst3.instance->prepareToPlay (rate, block);
 
         Instance clap (module, host);
         ASSERT_TRUE (clap.activate (rate, (uint32_t) block));
-        EXPECT_EQ ((int) clap.latency()->get (clap.plugin), vst3->getLatencySamples()) << rate << " Hz";
-        vst3->releaseResources();
+        EXPECT_EQ ((int) clap.latency()->get (clap.plugin), vst3.instance->getLatencySamples()) << rate << " Hz";
+        vst3.instance->releaseResources();
     }
 }
 

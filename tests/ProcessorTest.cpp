@@ -17,7 +17,10 @@ TEST (Processor, DefaultInstancePassesSignalUnchanged)
 
     processInBlocks (*p, buffer, 256);
 
+    // Unchanged, but late by the latency the processor reports.
+    const auto latency = p->getLatencySamples();
+
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 4096; ++i)
-            ASSERT_NEAR (buffer.getSample (ch, i), input[(size_t) i], 1.0e-6f) << "channel " << ch << " sample " << i;
+        for (int i = latency; i < 4096; ++i)
+            ASSERT_NEAR (buffer.getSample (ch, i), input[(size_t) (i - latency)], 1.0e-6f) << "channel " << ch << " sample " << i;
 }

@@ -17,6 +17,10 @@ void EffectChain::attach (juce::AudioProcessorValueTreeState* newTree)
         return;
 
     // Effects attach here, in the preparation order.
+    filter1.attach (tree, "flt1");
+    saturator.attach (tree);
+    filter2.attach (tree, "flt2");
+    cabinet.attach (tree);
 
     testPlayerGain.attach (tree, ids::testPlayerGain);
     testGenGain.attach (tree, ids::testGenGain);
@@ -49,6 +53,10 @@ void EffectChain::prepare (double newSampleRate, int newMaximumBlockSize)
 void EffectChain::reprepare()
 {
     // Effects prepare here, in the preparation order.
+    filter1.prepare (sampleRate, maximumBlockSize, 2);
+    saturator.prepare (sampleRate, maximumBlockSize, 2);
+    filter2.prepare (sampleRate, maximumBlockSize, 2);
+    cabinet.prepare (sampleRate, maximumBlockSize, 2);
 
     if (auto* engine = publishedEngine.load (std::memory_order_acquire))
         engine->prepare (sampleRate, maximumBlockSize);
@@ -62,11 +70,19 @@ void EffectChain::setActiveSlot (int slotIndex) noexcept
         return;
 }
 
-void EffectChain::resetToneSection() noexcept {}
+void EffectChain::resetToneSection() noexcept
+{
+    filter1.reset();
+    filter2.reset();
+    saturator.reset();
+    cabinet.reset();
+}
 
 int EffectChain::getLatencySamples() const noexcept
 {
-    return 0;
+    // The sum of the delays of the effects that have one. Each of them delays its signal by the
+    // same amount whether it is on, off or fading, so this is the true delay of the chain.
+    return saturator.getLatencySamples();
 }
 
 void EffectChain::addFeedback (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
@@ -109,7 +125,13 @@ void EffectChain::addTestSources (juce::AudioBuffer<float>& buffer, int m, int n
 
 void EffectChain::processPreSection (juce::AudioBuffer<float>&, int, int) noexcept {}
 
-void EffectChain::processToneSection (juce::AudioBuffer<float>&, int, int) noexcept {}
+void EffectChain::processToneSection (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
+{
+    run (filter1, buffer, m, n);
+    run (saturator, buffer, m, n);
+    run (filter2, buffer, m, n);
+    run (cabinet, buffer, m, n);
+}
 
 void EffectChain::processPostSection (juce::AudioBuffer<float>&, int, int) noexcept {}
 

@@ -2,6 +2,9 @@
 
 #include "ModulatedParameter.h"
 #include "ModulationEngine.h"
+#include "dsp/CabSimulator2.h"
+#include "dsp/HpLpFilter.h"
+#include "dsp/MultibandSaturator.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
@@ -46,6 +49,11 @@ public:
     void processLooperAndLimiter (juce::AudioBuffer<float>& buffer, int m, int n) noexcept;
     static void removeNonFinite (juce::AudioBuffer<float>& buffer, int m, int n) noexcept;
 
+    bo::dsp::HpLpFilter& getFilter1() noexcept               { return filter1; }
+    bo::dsp::HpLpFilter& getFilter2() noexcept               { return filter2; }
+    bo::dsp::MultibandSaturator& getSaturator() noexcept     { return saturator; }
+    bo::dsp::CabSimulator2& getCabinet() noexcept            { return cabinet; }
+
     double getSampleRate() const noexcept   { return sampleRate; }
     int getMaximumBlockSize() const noexcept { return maximumBlockSize; }
 
@@ -68,6 +76,11 @@ private:
     // Post section: comp2, flanger2, phaser2, wah2, tremolo.
     // Space and output: reverb, delay, looper, advanced looper, limiter.
     // Test sources: test player, test generator.
+
+    bo::dsp::HpLpFilter filter1;
+    bo::dsp::MultibandSaturator saturator;
+    bo::dsp::HpLpFilter filter2;
+    bo::dsp::CabSimulator2 cabinet;
 
     juce::AudioBuffer<float> scratch;
     juce::AudioBuffer<float> feedback;

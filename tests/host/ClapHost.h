@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -140,8 +141,9 @@ public:
 
     const clap_host_t* get() const { return &host; }
 
-    int restartRequests = 0, callbackRequests = 0, paramRescans = 0, flushRequests = 0, latencyChanges = 0, dirtyMarks = 0;
-    int resizeRequests = 0;
+    // Counters of what plug-ins asked for; some requests may come from any thread.
+    std::atomic<int> restartRequests { 0 }, callbackRequests { 0 }, paramRescans { 0 }, flushRequests { 0 },
+                     latencyChanges { 0 }, dirtyMarks { 0 }, resizeRequests { 0 };
 
     /** Whether the host offers the timer-support extension; the registered timers' ids. */
     bool offerTimers = true;

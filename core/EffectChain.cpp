@@ -17,6 +17,14 @@ void EffectChain::attach (juce::AudioProcessorValueTreeState* newTree)
         return;
 
     // Effects attach here, in the preparation order.
+    flanger.attach (tree, "flanger");
+    phaser.attach (tree, "phaser");
+    wah.attach (tree, "wah");
+
+    flanger2.attach (tree, "flanger2");
+    phaser2.attach (tree, "phaser2");
+    wah2.attach (tree, "wah2");
+    tremolo.attach (tree);
 
     testPlayerGain.attach (tree, ids::testPlayerGain);
     testGenGain.attach (tree, ids::testGenGain);
@@ -49,12 +57,27 @@ void EffectChain::prepare (double newSampleRate, int newMaximumBlockSize)
 void EffectChain::reprepare()
 {
     // Effects prepare here, in the preparation order.
+    flanger.prepare (sampleRate, maximumBlockSize);
+    phaser.prepare (sampleRate, maximumBlockSize);
+    wah.prepare (sampleRate, maximumBlockSize);
+
+    flanger2.prepare (sampleRate, maximumBlockSize);
+    phaser2.prepare (sampleRate, maximumBlockSize);
+    wah2.prepare (sampleRate, maximumBlockSize);
+    tremolo.prepare (sampleRate, maximumBlockSize);
 
     if (auto* engine = publishedEngine.load (std::memory_order_acquire))
         engine->prepare (sampleRate, maximumBlockSize);
 }
 
-void EffectChain::setTempo (double) noexcept {}
+void EffectChain::setTempo (double bpm) noexcept
+{
+    // Only the pre-section flanger and phaser follow the host; their post-section twins keep
+    // their own tempo. The tremolo's synced rates follow the host too.
+    flanger.setTempo (bpm);
+    phaser.setTempo (bpm);
+    tremolo.setTempo (bpm);
+}
 
 void EffectChain::setActiveSlot (int slotIndex) noexcept
 {
@@ -107,11 +130,22 @@ void EffectChain::addTestSources (juce::AudioBuffer<float>& buffer, int m, int n
     }
 }
 
-void EffectChain::processPreSection (juce::AudioBuffer<float>&, int, int) noexcept {}
+void EffectChain::processPreSection (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
+{
+    run (flanger, buffer, m, n);
+    run (phaser, buffer, m, n);
+    run (wah, buffer, m, n);
+}
 
 void EffectChain::processToneSection (juce::AudioBuffer<float>&, int, int) noexcept {}
 
-void EffectChain::processPostSection (juce::AudioBuffer<float>&, int, int) noexcept {}
+void EffectChain::processPostSection (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
+{
+    run (flanger2, buffer, m, n);
+    run (phaser2, buffer, m, n);
+    run (wah2, buffer, m, n);
+    run (tremolo, buffer, m, n);
+}
 
 void EffectChain::processSpace (juce::AudioBuffer<float>&, int, int) noexcept {}
 

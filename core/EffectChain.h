@@ -2,6 +2,10 @@
 
 #include "ModulatedParameter.h"
 #include "ModulationEngine.h"
+#include "dsp/Flanger.h"
+#include "dsp/Phaser.h"
+#include "dsp/Tremolo.h"
+#include "dsp/Wah.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
@@ -47,6 +51,11 @@ public:
     static void removeNonFinite (juce::AudioBuffer<float>& buffer, int m, int n) noexcept;
 
     double getSampleRate() const noexcept   { return sampleRate; }
+
+    bo::dsp::Flanger& getFlanger (int instance) noexcept { return instance == 0 ? flanger : flanger2; }
+    bo::dsp::Phaser& getPhaser (int instance) noexcept   { return instance == 0 ? phaser : phaser2; }
+    bo::dsp::Wah& getWah (int instance) noexcept         { return instance == 0 ? wah : wah2; }
+    bo::dsp::Tremolo& getTremolo() noexcept              { return tremolo; }
     int getMaximumBlockSize() const noexcept { return maximumBlockSize; }
 
 private:
@@ -68,6 +77,15 @@ private:
     // Post section: comp2, flanger2, phaser2, wah2, tremolo.
     // Space and output: reverb, delay, looper, advanced looper, limiter.
     // Test sources: test player, test generator.
+
+    bo::dsp::Flanger flanger;
+    bo::dsp::Phaser phaser;
+    bo::dsp::Wah wah;
+
+    bo::dsp::Flanger flanger2;
+    bo::dsp::Phaser phaser2;
+    bo::dsp::Wah wah2;
+    bo::dsp::Tremolo tremolo;
 
     juce::AudioBuffer<float> scratch;
     juce::AudioBuffer<float> feedback;

@@ -169,7 +169,9 @@ float BoEffectAudioProcessor::blockPeak (const juce::AudioBuffer<float>& buffer,
         {
             const auto a = std::abs (data[i]);
 
-            if (a > peak) // NaN never compares greater, so meters ignore it
+            // NaN never compares greater; an infinite sample is skipped too, or the meter's
+            // decay would keep it infinite for ever.
+            if (a > peak && a <= std::numeric_limits<float>::max())
                 peak = a;
         }
     }

@@ -33,24 +33,24 @@ void addGlobalParameters (ParameterList& list)
 
 void addGlobalModulationParameters (ParameterList& list)
 {
-    list.push_back (floatParam (ids::globalModRate, "Global Mod Rate", 0.0f, 99.0f, 0.01f, 0.4f, 7.83f));
-    list.push_back (floatParam (ids::globalModSmoothing, "Global Mod Smoothing", 0.0f, 500.0f, 1.0f, 1.0f, 42.0f));
-    list.push_back (boolParam (ids::globalModTempoSync, "Global Mod Tempo Sync", false));
-    list.push_back (std::make_unique<IntParameter> (pid (ids::globalModNoteValue), "Global Mod Note", 0, 15, NoteValues::defaultIndex,
+    list.push_back (floatParam (ids::globalMod::rate, "Global Mod Rate", 0.0f, 99.0f, 0.01f, 0.4f, 7.83f));
+    list.push_back (floatParam (ids::globalMod::smoothing, "Global Mod Smoothing", 0.0f, 500.0f, 1.0f, 1.0f, 42.0f));
+    list.push_back (boolParam (ids::globalMod::tempoSync, "Global Mod Tempo Sync", false));
+    list.push_back (std::make_unique<IntParameter> (pid (ids::globalMod::noteValue), "Global Mod Note", 0, 15, NoteValues::defaultIndex,
                                                     juce::AudioParameterIntAttributes().withStringFromValueFunction (
                                                         [] (int v, int length) { return noteValueToText (v, length); })));
 }
 
 void addSlotParameters (ParameterList& list)
 {
-    list.push_back (boolParam (ids::selectSlotA, "Select Slot A", true));
-    list.push_back (boolParam (ids::selectSlotB, "Select Slot B", false));
-    list.push_back (boolParam (ids::selectSlotC, "Select Slot C", false));
-    list.push_back (boolParam (ids::selectSlotD, "Select Slot D", false));
-    list.push_back (boolParam (ids::selectSlotE, "Select Slot E", false));
-    list.push_back (boolParam (ids::selectSlotF, "Select Slot F", false));
-    list.push_back (floatParam (ids::snapshotSlotPrev, "Snapshot Slot Prev", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f));
-    list.push_back (floatParam (ids::snapshotSlotNext, "Snapshot Slot Next", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f));
+    list.push_back (boolParam (ids::slot::selectSlotA, "Select Slot A", true));
+    list.push_back (boolParam (ids::slot::selectSlotB, "Select Slot B", false));
+    list.push_back (boolParam (ids::slot::selectSlotC, "Select Slot C", false));
+    list.push_back (boolParam (ids::slot::selectSlotD, "Select Slot D", false));
+    list.push_back (boolParam (ids::slot::selectSlotE, "Select Slot E", false));
+    list.push_back (boolParam (ids::slot::selectSlotF, "Select Slot F", false));
+    list.push_back (floatParam (ids::slot::snapshotSlotPrev, "Snapshot Slot Prev", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f));
+    list.push_back (floatParam (ids::slot::snapshotSlotNext, "Snapshot Slot Next", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f));
 }
 
 ParameterList createParameterList()
@@ -60,26 +60,26 @@ ParameterList createParameterList()
 
     addGlobalParameters (list);
     addDenoiseParameters (list);
-    addCompressorParameters (list, "comp");
-    addFlangerParameters (list, "flanger");
-    addPhaserParameters (list, "phaser");
-    addWahParameters (list, "wah");
+    addCompressorParameters (list, ids::prefix::comp);
+    addFlangerParameters (list, ids::prefix::flanger);
+    addPhaserParameters (list, ids::prefix::phaser);
+    addWahParameters (list, ids::prefix::wah);
     addTremoloParameters (list);
-    addCompressorParameters (list, "comp2");
-    addFlangerParameters (list, "flanger2");
-    addPhaserParameters (list, "phaser2");
-    addWahParameters (list, "wah2");
-    addPitchShifterParameters (list, "ps");
-    addFilterParameters (list, "flt1");
-    addEQSlotParameters (list, "eq1");
-    addGraphicEQParameters (list, "geq1");
-    addParametricEQParameters (list, "peq1");
+    addCompressorParameters (list, ids::prefix::comp2);
+    addFlangerParameters (list, ids::prefix::flanger2);
+    addPhaserParameters (list, ids::prefix::phaser2);
+    addWahParameters (list, ids::prefix::wah2);
+    addPitchShifterParameters (list, ids::prefix::ps);
+    addFilterParameters (list, ids::prefix::flt1);
+    addEQSlotParameters (list, ids::prefix::eq1);
+    addGraphicEQParameters (list, ids::prefix::geq1);
+    addParametricEQParameters (list, ids::prefix::peq1);
     addSaturatorParameters (list);
-    addFilterParameters (list, "flt2");
-    addParametricEQParameters (list, "peq2");
+    addFilterParameters (list, ids::prefix::flt2);
+    addParametricEQParameters (list, ids::prefix::peq2);
     addCabinetParameters (list);
-    addEQSlotParameters (list, "eq2");
-    addGraphicEQParameters (list, "geq2");
+    addEQSlotParameters (list, ids::prefix::eq2);
+    addGraphicEQParameters (list, ids::prefix::geq2);
     addTestPlayerParameters (list);
     addTestGeneratorParameters (list);
     addReverbParameters (list);

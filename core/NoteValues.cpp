@@ -35,4 +35,10 @@ juce::String noteValueToText (int index, int)
     return NoteValues::name (index);
 }
 
+int noteValueFromText (const juce::String& text)
+{
+    const auto index = NoteValues::names().indexOf (text.trim(), true);
+    return index >= 0 ? index : limitIndex (text.getIntValue());
+}
+
 } // namespace bo

@@ -30,4 +30,8 @@ namespace NoteValues
 /** Host text of a note-value parameter: the name at the limited index; the length is not applied. */
 juce::String noteValueToText (int index, int maximumLength);
 
+/** Index for a host's text of a note-value parameter: the index of a name ("1/8D"), else the
+    text read as an index, so that text -> value -> text gives the text back. */
+int noteValueFromText (const juce::String& text);
+
 } // namespace bo

@@ -37,8 +37,9 @@ void addGlobalModulationParameters (ParameterList& list)
     list.push_back (floatParam (ids::globalMod::smoothing, "Global Mod Smoothing", 0.0f, 500.0f, 1.0f, 1.0f, 42.0f));
     list.push_back (boolParam (ids::globalMod::tempoSync, "Global Mod Tempo Sync", false));
     list.push_back (std::make_unique<IntParameter> (pid (ids::globalMod::noteValue), "Global Mod Note", 0, 15, NoteValues::defaultIndex,
-                                                    juce::AudioParameterIntAttributes().withStringFromValueFunction (
-                                                        [] (int v, int length) { return noteValueToText (v, length); })));
+                                                    juce::AudioParameterIntAttributes()
+                                                        .withStringFromValueFunction ([] (int v, int length) { return noteValueToText (v, length); })
+                                                        .withValueFromStringFunction ([] (const juce::String& text) { return noteValueFromText (text); })));
 }
 
 void addSlotParameters (ParameterList& list)

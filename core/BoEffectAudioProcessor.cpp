@@ -63,6 +63,10 @@ BoEffectAudioProcessor::BoEffectAudioProcessor()
     tunerFifo.clear();
     rightDelayRing.clear();
     visualizerRing.clear();
+
+    // Hosts may ask for the latency before the first prepare: the saturator's part is known now.
+    chain.getSaturator().setOversamplingFactor (oversamplingFactor);
+    updateLatency();
 }
 
 BoEffectAudioProcessor::~BoEffectAudioProcessor()
@@ -109,8 +113,10 @@ void BoEffectAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
     parameterRandomizableStore.setTree (&parameters);
 
-    // The saturator's oversampling and anti-aliasing settings and the graphic equalisers' band
-    // counts are handed over here once those effects are in the chain.
+    chain.getSaturator().setOversamplingFactor (oversamplingFactor);
+    chain.getSaturator().setAntiAliasing (antiAliasingEnabled);
+
+    // The graphic equalisers' band counts are handed over here once they are in the chain.
     if (auto* p = parameters.getRawParameterValue (bo::ids::geq1Bands))
         setBandsFromParameter (bo::ids::geq1Bands, p->load());
     if (auto* p = parameters.getRawParameterValue (bo::ids::geq2Bands))
@@ -504,11 +510,13 @@ void BoEffectAudioProcessor::setPresetState (const void* data, int sizeInBytes)
 void BoEffectAudioProcessor::setAntiAliasingEnabled (bool on)
 {
     antiAliasingEnabled = on;
+    chain.getSaturator().setAntiAliasing (on);
 }
 
 void BoEffectAudioProcessor::setOversamplingFactor (int factor)
 {
     oversamplingFactor = juce::jlimit (0, 4, factor);
+    chain.getSaturator().setOversamplingFactor (oversamplingFactor);
     updateLatency();
 }
 

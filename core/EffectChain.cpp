@@ -17,13 +17,18 @@ void EffectChain::attach (juce::AudioProcessorValueTreeState* newTree)
         return;
 
     // Effects attach here, in the preparation order.
-    flanger.attach (tree, "flanger");
-    phaser.attach (tree, "phaser");
-    wah.attach (tree, "wah");
+    flanger.attach (tree, ids::prefix::flanger);
+    phaser.attach (tree, ids::prefix::phaser);
+    wah.attach (tree, ids::prefix::wah);
 
-    flanger2.attach (tree, "flanger2");
-    phaser2.attach (tree, "phaser2");
-    wah2.attach (tree, "wah2");
+    filter1.attach (tree, "flt1");
+    saturator.attach (tree);
+    filter2.attach (tree, "flt2");
+    cabinet.attach (tree);
+
+    flanger2.attach (tree, ids::prefix::flanger2);
+    phaser2.attach (tree, ids::prefix::phaser2);
+    wah2.attach (tree, ids::prefix::wah2);
     tremolo.attach (tree);
 
     testPlayerGain.attach (tree, ids::testPlayerGain);
@@ -61,6 +66,11 @@ void EffectChain::reprepare()
     phaser.prepare (sampleRate, maximumBlockSize);
     wah.prepare (sampleRate, maximumBlockSize);
 
+    filter1.prepare (sampleRate, maximumBlockSize, 2);
+    saturator.prepare (sampleRate, maximumBlockSize, 2);
+    filter2.prepare (sampleRate, maximumBlockSize, 2);
+    cabinet.prepare (sampleRate, maximumBlockSize, 2);
+
     flanger2.prepare (sampleRate, maximumBlockSize);
     phaser2.prepare (sampleRate, maximumBlockSize);
     wah2.prepare (sampleRate, maximumBlockSize);
@@ -85,11 +95,19 @@ void EffectChain::setActiveSlot (int slotIndex) noexcept
         return;
 }
 
-void EffectChain::resetToneSection() noexcept {}
+void EffectChain::resetToneSection() noexcept
+{
+    filter1.reset();
+    filter2.reset();
+    saturator.reset();
+    cabinet.reset();
+}
 
 int EffectChain::getLatencySamples() const noexcept
 {
-    return 0;
+    // The sum of the delays of the effects that have one. Each of them delays its signal by the
+    // same amount whether it is on, off or fading, so this is the true delay of the chain.
+    return saturator.getLatencySamples();
 }
 
 void EffectChain::addFeedback (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
@@ -137,7 +155,13 @@ void EffectChain::processPreSection (juce::AudioBuffer<float>& buffer, int m, in
     run (wah, buffer, m, n);
 }
 
-void EffectChain::processToneSection (juce::AudioBuffer<float>&, int, int) noexcept {}
+void EffectChain::processToneSection (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
+{
+    run (filter1, buffer, m, n);
+    run (saturator, buffer, m, n);
+    run (filter2, buffer, m, n);
+    run (cabinet, buffer, m, n);
+}
 
 void EffectChain::processPostSection (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
 {

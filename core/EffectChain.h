@@ -2,7 +2,10 @@
 
 #include "ModulatedParameter.h"
 #include "ModulationEngine.h"
+#include "dsp/CabSimulator2.h"
 #include "dsp/Flanger.h"
+#include "dsp/HpLpFilter.h"
+#include "dsp/MultibandSaturator.h"
 #include "dsp/Phaser.h"
 #include "dsp/Tremolo.h"
 #include "dsp/Wah.h"
@@ -50,6 +53,11 @@ public:
     void processLooperAndLimiter (juce::AudioBuffer<float>& buffer, int m, int n) noexcept;
     static void removeNonFinite (juce::AudioBuffer<float>& buffer, int m, int n) noexcept;
 
+    bo::dsp::HpLpFilter& getFilter1() noexcept               { return filter1; }
+    bo::dsp::HpLpFilter& getFilter2() noexcept               { return filter2; }
+    bo::dsp::MultibandSaturator& getSaturator() noexcept     { return saturator; }
+    bo::dsp::CabSimulator2& getCabinet() noexcept            { return cabinet; }
+
     double getSampleRate() const noexcept   { return sampleRate; }
 
     bo::dsp::Flanger& getFlanger (int instance) noexcept { return instance == 0 ? flanger : flanger2; }
@@ -81,6 +89,11 @@ private:
     bo::dsp::Flanger flanger;
     bo::dsp::Phaser phaser;
     bo::dsp::Wah wah;
+
+    bo::dsp::HpLpFilter filter1;
+    bo::dsp::MultibandSaturator saturator;
+    bo::dsp::HpLpFilter filter2;
+    bo::dsp::CabSimulator2 cabinet;
 
     bo::dsp::Flanger flanger2;
     bo::dsp::Phaser phaser2;

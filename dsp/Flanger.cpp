@@ -1,15 +1,19 @@
 #include "Flanger.h"
 
 #include "core/NoteValues.h"
+#include "core/ParameterIds.h"
 
 namespace bo::dsp
 {
 
+namespace id = bo::ids::flanger; // parameter suffixes
+
 namespace
 {
     // Parameter suffixes, in the order the listeners are added.
-    const char* const suffixes[] = { "MinDelay", "MaxDelay", "Feedback", "Mix", "Waveform", "Enabled", "LeftRate",
-                                     "RightRate", "Mode", "TempoSync", "LeftNoteValue", "RightNoteValue", "RateLinked" };
+    const char* const suffixes[] = { id::minDelay, id::maxDelay, id::feedback, id::mix, id::waveform, id::enabled,
+                                     id::leftRate, id::rightRate, id::mode, id::tempoSync, id::leftNoteValue,
+                                     id::rightNoteValue, id::rateLinked };
 }
 
 Flanger::Flanger()
@@ -23,8 +27,8 @@ void Flanger::attach (juce::AudioProcessorValueTreeState* tree, const juce::Stri
 {
     prefix = newPrefix;
     listeners.listen (tree, prefix, suffixes);
-    listeners.bind (prefix, { { &minDelay, "MinDelay" }, { &maxDelay, "MaxDelay" }, { &feedback, "Feedback" },
-                              { &mix, "Mix" }, { &leftRate, "LeftRate" }, { &rightRate, "RightRate" } });
+    listeners.bind (prefix, { { &minDelay, id::minDelay }, { &maxDelay, id::maxDelay }, { &feedback, id::feedback },
+                              { &mix, id::mix }, { &leftRate, id::leftRate }, { &rightRate, id::rightRate } });
 
     // Read every value as a change would store it, but without side effects: prepare, which
     // follows, installs the waveform and the rates.
@@ -43,13 +47,13 @@ void Flanger::storeValue (const juce::String& suffix, float value, bool withSide
 {
     // The oscillators take their frequency targets from the audio thread each block, so the
     // listener only stores the rates.
-    if (suffix == "MinDelay")             minDelay.setRawValue (value);
-    else if (suffix == "MaxDelay")        maxDelay.setRawValue (value);
-    else if (suffix == "Feedback")        feedback.setRawValue (value);
-    else if (suffix == "Mix")             mix.setRawValue (value);
-    else if (suffix == "Enabled")         fader.setDesiredState (value > 0.5f);
-    else if (suffix == "LeftRate")        leftRate.setRawValue (value);
-    else if (suffix == "RightRate")       rightRate.setRawValue (value);
+    if (suffix == id::minDelay)             minDelay.setRawValue (value);
+    else if (suffix == id::maxDelay)        maxDelay.setRawValue (value);
+    else if (suffix == id::feedback)        feedback.setRawValue (value);
+    else if (suffix == id::mix)             mix.setRawValue (value);
+    else if (suffix == id::enabled)         fader.setDesiredState (value > 0.5f);
+    else if (suffix == id::leftRate)        leftRate.setRawValue (value);
+    else if (suffix == id::rightRate)       rightRate.setRawValue (value);
     else if (settings.store (suffix, value, withSideEffects))
         updateSyncedRates();
 }

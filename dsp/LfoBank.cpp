@@ -1,5 +1,7 @@
 #include "LfoBank.h"
 
+#include "core/ParameterIds.h"
+
 namespace bo::dsp
 {
 
@@ -153,28 +155,31 @@ void LfoBank::prepare (double sampleRate, int maximumBlockSize, float leftRate, 
     }
 }
 
+// The flanger and the phaser use the same suffixes for these.
+namespace id = bo::ids::flanger;
+
 bool SweepSettings::store (const juce::String& suffix, float value, bool withSideEffects) noexcept
 {
     const auto asInt = (int) value;
     const bool on = value > 0.5f;
 
-    if (suffix == "Waveform")
+    if (suffix == id::waveform)
     {
         waveform.exchange (asInt);
 
         if (withSideEffects)
             waveformChanged.exchange (true);
     }
-    else if (suffix == "Mode")            mode.exchange (asInt);
-    else if (suffix == "RateLinked")      rateLinked.exchange (on);
-    else if (suffix == "TempoSync")
+    else if (suffix == id::mode)            mode.exchange (asInt);
+    else if (suffix == id::rateLinked)      rateLinked.exchange (on);
+    else if (suffix == id::tempoSync)
     {
         tempoSync.exchange (on);
         return withSideEffects && on;
     }
-    else if (suffix == "LeftNoteValue" || suffix == "RightNoteValue")
+    else if (suffix == id::leftNoteValue || suffix == id::rightNoteValue)
     {
-        (suffix == "LeftNoteValue" ? leftNoteValue : rightNoteValue).exchange (asInt);
+        (suffix == id::leftNoteValue ? leftNoteValue : rightNoteValue).exchange (asInt);
         return withSideEffects && tempoSync.load();
     }
 

@@ -1,15 +1,19 @@
 #include "Phaser.h"
 
 #include "core/NoteValues.h"
+#include "core/ParameterIds.h"
 
 namespace bo::dsp
 {
 
+namespace id = bo::ids::phaser; // parameter suffixes
+
 namespace
 {
     // Parameter suffixes, in the order the listeners are added.
-    const char* const suffixes[] = { "MinFrequency", "MaxFrequency", "Feedback", "Mix", "Stages", "Waveform", "LeftRate",
-                                     "RightRate", "Mode", "Enabled", "TempoSync", "LeftNoteValue", "RightNoteValue", "RateLinked" };
+    const char* const suffixes[] = { id::minFrequency, id::maxFrequency, id::feedback, id::mix, id::stages, id::waveform,
+                                     id::leftRate, id::rightRate, id::mode, id::enabled, id::tempoSync, id::leftNoteValue,
+                                     id::rightNoteValue, id::rateLinked };
 }
 
 Phaser::Phaser()
@@ -25,8 +29,8 @@ void Phaser::attach (juce::AudioProcessorValueTreeState* tree, const juce::Strin
 {
     prefix = newPrefix;
     listeners.listen (tree, prefix, suffixes);
-    listeners.bind (prefix, { { &minFrequency, "MinFrequency" }, { &maxFrequency, "MaxFrequency" }, { &feedback, "Feedback" },
-                              { &mix, "Mix" }, { &leftRate, "LeftRate" }, { &rightRate, "RightRate" } });
+    listeners.bind (prefix, { { &minFrequency, id::minFrequency }, { &maxFrequency, id::maxFrequency }, { &feedback, id::feedback },
+                              { &mix, id::mix }, { &leftRate, id::leftRate }, { &rightRate, id::rightRate } });
 
     for (auto* s : suffixes)
         if (auto* raw = listeners.raw (prefix + s))
@@ -46,14 +50,14 @@ void Phaser::storeValue (const juce::String& suffix, float value, bool withSideE
 {
     // The oscillators take their frequency targets from the audio thread each block, so the
     // listener only stores the rates.
-    if (suffix == "MinFrequency")         minFrequency.setRawValue (value);
-    else if (suffix == "MaxFrequency")    maxFrequency.setRawValue (value);
-    else if (suffix == "Feedback")        feedback.setRawValue (value);
-    else if (suffix == "Mix")             mix.setRawValue (value);
-    else if (suffix == "Stages")          stages.exchange ((int) value);
-    else if (suffix == "Enabled")         fader.setDesiredState (value > 0.5f);
-    else if (suffix == "LeftRate")        leftRate.setRawValue (value);
-    else if (suffix == "RightRate")       rightRate.setRawValue (value);
+    if (suffix == id::minFrequency)         minFrequency.setRawValue (value);
+    else if (suffix == id::maxFrequency)    maxFrequency.setRawValue (value);
+    else if (suffix == id::feedback)        feedback.setRawValue (value);
+    else if (suffix == id::mix)             mix.setRawValue (value);
+    else if (suffix == id::stages)          stages.exchange ((int) value);
+    else if (suffix == id::enabled)         fader.setDesiredState (value > 0.5f);
+    else if (suffix == id::leftRate)        leftRate.setRawValue (value);
+    else if (suffix == id::rightRate)       rightRate.setRawValue (value);
     else if (settings.store (suffix, value, withSideEffects))
         updateSyncedRates();
 }

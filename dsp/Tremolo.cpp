@@ -1,14 +1,17 @@
 #include "Tremolo.h"
 
 #include "core/NoteValues.h"
+#include "core/ParameterIds.h"
 
 namespace bo::dsp
 {
 
+namespace id = bo::ids::tremolo;
+
 namespace
 {
-    const char* const ids[] = { "tremoloLeftRate", "tremoloRightRate", "tremoloDepth", "tremoloWaveform", "tremoloEnabled",
-                                "tremoloRateLinked", "tremoloTempoSync", "tremoloLeftNoteValue", "tremoloRightNoteValue" };
+    const char* const listenedIds[] = { id::leftRate, id::rightRate, id::depth, id::waveform, id::enabled,
+                                        id::rateLinked, id::tempoSync, id::leftNoteValue, id::rightNoteValue };
 
     float sineShape (float x) noexcept     { return std::sin (x); }
     float triangleShape (float x) noexcept { return std::asin (std::sin (x)) * 0.63661975f; }
@@ -29,10 +32,10 @@ Tremolo::~Tremolo() = default;
 
 void Tremolo::attach (juce::AudioProcessorValueTreeState* tree)
 {
-    listeners.listen (tree, {}, ids);
-    listeners.bind ({}, { { &leftRate, "tremoloLeftRate" }, { &rightRate, "tremoloRightRate" }, { &depth, "tremoloDepth" } });
+    listeners.listen (tree, {}, listenedIds);
+    listeners.bind ({}, { { &leftRate, id::leftRate }, { &rightRate, id::rightRate }, { &depth, id::depth } });
 
-    for (auto* id : ids)
+    for (auto* id : listenedIds)
         if (auto* raw = listeners.raw (id))
             storeValue (id, raw->load (std::memory_order_relaxed));
 
@@ -49,19 +52,19 @@ void Tremolo::storeValue (const juce::String& id, float value)
     const bool on = value > 0.5f;
 
     // The oscillators take their frequency targets on the audio thread, once per block.
-    if (id == "tremoloLeftRate")              leftRate.setRawValue (value);
-    else if (id == "tremoloRightRate")        rightRate.setRawValue (value);
-    else if (id == "tremoloDepth")            depth.setRawValue (value);
-    else if (id == "tremoloWaveform")
+    if (id == id::leftRate)              leftRate.setRawValue (value);
+    else if (id == id::rightRate)        rightRate.setRawValue (value);
+    else if (id == id::depth)            depth.setRawValue (value);
+    else if (id == id::waveform)
     {
         waveform.exchange (juce::jlimit (0, 2, (int) value));
         waveformChanged.exchange (true);
     }
-    else if (id == "tremoloEnabled")          fader.setDesiredState (on);
-    else if (id == "tremoloRateLinked")       rateLinked.exchange (on);
-    else if (id == "tremoloTempoSync")        tempoSync.exchange (on);
-    else if (id == "tremoloLeftNoteValue")    leftNoteValue.exchange ((int) value);
-    else if (id == "tremoloRightNoteValue")   rightNoteValue.exchange ((int) value);
+    else if (id == id::enabled)          fader.setDesiredState (on);
+    else if (id == id::rateLinked)       rateLinked.exchange (on);
+    else if (id == id::tempoSync)        tempoSync.exchange (on);
+    else if (id == id::leftNoteValue)    leftNoteValue.exchange ((int) value);
+    else if (id == id::rightNoteValue)   rightNoteValue.exchange ((int) value);
 }
 
 void Tremolo::setTempo (double bpm) noexcept

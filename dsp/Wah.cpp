@@ -1,11 +1,15 @@
 #include "Wah.h"
 
+#include "core/ParameterIds.h"
+
 namespace bo::dsp
 {
 
+namespace id = bo::ids::wah; // parameter suffixes
+
 namespace
 {
-    const char* const suffixes[] = { "Position", "Q", "MinFreq", "MaxFreq", "Mix", "Enabled" };
+    const char* const suffixes[] = { id::position, id::q, id::minFreq, id::maxFreq, id::mix, id::enabled };
     constexpr int updateInterval = 8;
 }
 
@@ -22,10 +26,10 @@ void Wah::attach (juce::AudioProcessorValueTreeState* tree, const juce::String& 
 {
     prefix = newPrefix;
     listeners.listen (tree, prefix, suffixes);
-    listeners.bind (prefix, { { &position, "Position" }, { &q, "Q" }, { &minFreq, "MinFreq" },
-                              { &maxFreq, "MaxFreq" }, { &mix, "Mix" } });
+    listeners.bind (prefix, { { &position, id::position }, { &q, id::q }, { &minFreq, id::minFreq },
+                              { &maxFreq, id::maxFreq }, { &mix, id::mix } });
 
-    if (auto* raw = listeners.raw (prefix + "Enabled"))
+    if (auto* raw = listeners.raw (prefix + id::enabled))
         fader.setDesiredState (raw->load() > 0.5f);
 }
 
@@ -36,12 +40,12 @@ void Wah::parameterChanged (const juce::String& parameterId, float newValue)
 
     const auto suffix = parameterId.substring (prefix.length());
 
-    if (suffix == "Position")       position.setRawValue (newValue);
-    else if (suffix == "Q")         q.setRawValue (newValue);
-    else if (suffix == "MinFreq")   minFreq.setRawValue (newValue);
-    else if (suffix == "MaxFreq")   maxFreq.setRawValue (newValue);
-    else if (suffix == "Mix")       mix.setRawValue (newValue);
-    else if (suffix == "Enabled")   fader.setDesiredState (newValue > 0.5f);
+    if (suffix == id::position)       position.setRawValue (newValue);
+    else if (suffix == id::q)         q.setRawValue (newValue);
+    else if (suffix == id::minFreq)   minFreq.setRawValue (newValue);
+    else if (suffix == id::maxFreq)   maxFreq.setRawValue (newValue);
+    else if (suffix == id::mix)       mix.setRawValue (newValue);
+    else if (suffix == id::enabled)   fader.setDesiredState (newValue > 0.5f);
 }
 
 void Wah::updateCoefficients() noexcept

@@ -21,6 +21,15 @@ namespace
         return buffer;
     }
 
+    /** A prepared processor whose tone section adds no latency (the saturator's oversampling off),
+        so that the block loop's output lines up with its input sample by sample. */
+    std::unique_ptr<BoEffectAudioProcessor> makeAlignedProcessor (double sampleRate = rate, int blockSize = 512, int channels = 2)
+    {
+        auto p = makeProcessor (sampleRate, blockSize, channels);
+        p->setOversamplingFactor (0);
+        return p;
+    }
+
     /** Lets pending asynchronous updates and timers of the message thread run. */
     void pumpMessages (int milliseconds)
     {
@@ -36,18 +45,22 @@ TEST (Processor, NewInstancePassesSignalUnchanged)
 
     processInBlocks (*p, buffer, 256);
 
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 4096; ++i)
-            ASSERT_NEAR (buffer.getSample (ch, i), reference.getSample (ch, i), 1.0e-6f) << "channel " << ch << " sample " << i;
+    // Unchanged, but late by the latency the processor reports: the tone section delays its
+    // signal by the saturator's oversampling latency even while the saturator is off.
+    const auto latency = p->getLatencySamples();
+    EXPECT_EQ (latency, p->getEffectChain().getLatencySamples());
 
-    EXPECT_EQ (p->getLatencySamples(), 0);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = latency; i < 4096; ++i)
+            ASSERT_NEAR (buffer.getSample (ch, i), reference.getSample (ch, i - latency), 1.0e-6f) << "channel " << ch << " sample " << i;
+
     EXPECT_EQ (p->getTailLengthSeconds(), 3.0);
     EXPECT_EQ (p->getName(), "vellicor2");
 }
 
 TEST (Processor, InputGainAppliesAtOnceWithoutRamp)
 {
-    auto p = makeProcessor (rate, 256);
+    auto p = makeAlignedProcessor (rate, 256);
     setParam (p->getParameters(), bo::ids::inputGain, 6.0f);
 
     auto buffer = stereoSine (1024);
@@ -66,7 +79,7 @@ TEST (Processor, InputGainAppliesAtOnceWithoutRamp)
 
 TEST (Processor, OutputGainRampsOverTwentyMilliseconds)
 {
-    auto p = makeProcessor (rate, 128);
+    auto p = makeAlignedProcessor (rate, 128);
     setParam (p->getParameters(), bo::ids::outputGain, -12.0f);
 
     juce::AudioBuffer<float> buffer (2, 2048);
@@ -102,7 +115,7 @@ TEST (Processor, PanLawAndRightInversion)
 
     for (const auto& c : cases)
     {
-        auto p = makeProcessor (rate, 256);
+        auto p = makeAlignedProcessor (rate, 256);
         setParam (p->getParameters(), bo::ids::outputPan, c.pan);
         setParam (p->getParameters(), bo::ids::invertRight, c.invert ? 1.0f : 0.0f);
 
@@ -120,7 +133,7 @@ TEST (Processor, PanLawAndRightInversion)
 
 TEST (Processor, RightDelayCrossfadesOverSixtyFourSamples)
 {
-    auto p = makeProcessor (rate, 256);
+    auto p = makeAlignedProcessor (rate, 256);
     auto& tree = p->getParameters();
 
     // Warm up so the delay ring holds signal.
@@ -155,7 +168,7 @@ TEST (Processor, RightDelayCrossfadesOverSixtyFourSamples)
 
 TEST (Processor, HardClipAndNonFiniteCleanUp)
 {
-    auto p = makeProcessor (rate, 64);
+    auto p = makeAlignedProcessor (rate, 64);
     setParam (p->getParameters(), bo::ids::inputGain, 24.0f);
 
     juce::AudioBuffer<float> buffer (2, 256);
@@ -188,7 +201,7 @@ TEST (Processor, TunerAndCalibrationMuteTheOutputButNotTheMeters)
 {
     for (const bool useTuner : { true, false })
     {
-        auto p = makeProcessor (rate, 256);
+        auto p = makeAlignedProcessor (rate, 256);
 
         if (useTuner)
             setParam (p->getParameters(), bo::ids::tunerEnabled, 1.0f);
@@ -219,7 +232,7 @@ TEST (Processor, InputCalibrationSetsTheInputGain)
 
     for (const auto& c : cases)
     {
-        auto p = makeProcessor (rate, 512);
+        auto p = makeAlignedProcessor (rate, 512);
         p->startInputCalibration();
 
         juce::AudioBuffer<float> buffer (2, 512);
@@ -248,7 +261,7 @@ TEST (Processor, InputCalibrationSetsTheInputGain)
 
 TEST (Processor, VisualiserRingHoldsTheNewestSamplesOldestFirst)
 {
-    auto p = makeProcessor (rate, 100);
+    auto p = makeAlignedProcessor (rate, 100);
     juce::AudioBuffer<float> buffer (2, 1000);
 
     for (int i = 0; i < 1000; ++i)
@@ -277,7 +290,7 @@ TEST (Processor, BlockSizesSampleRatesAndLayouts)
     {
         for (const int channels : { 1, 2 })
         {
-            auto p = makeProcessor (sampleRate, 128, channels);
+            auto p = makeAlignedProcessor (sampleRate, 128, channels);
             juce::MidiBuffer midi;
 
             // An empty block, then a block twice the announced maximum, then an odd size.
@@ -371,7 +384,7 @@ TEST (Processor, NonFiniteHostValuesAreRejected)
 
 TEST (Processor, TransitionCompletesWhileAudioRuns)
 {
-    auto p = makeProcessor (rate, 64);
+    auto p = makeAlignedProcessor (rate, 64);
     bool ran = false;
     ASSERT_TRUE (p->performWithTransition ([&ran] { ran = true; }));
     EXPECT_FALSE (p->performWithTransition ([] {})) << "a second transition during the first is dropped";
@@ -400,7 +413,7 @@ TEST (Processor, TransitionCompletesWhileAudioRuns)
 
 TEST (Processor, TransitionCompletesWithoutAudio)
 {
-    auto p = makeProcessor (rate, 64);
+    auto p = makeAlignedProcessor (rate, 64);
     bool ran = false;
     ASSERT_TRUE (p->performWithTransition ([&ran] { ran = true; }));
 

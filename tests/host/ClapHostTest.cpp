@@ -18,6 +18,11 @@ namespace
 
     float sineSample (int64_t i) { return 0.25f * std::sin (0.05f * (float) i); }
 
+    /** The test sine as it leaves a plug-in that passes it unchanged but late by its latency. */
+    float delayedSine (int64_t i, int64_t latency) { return i < latency ? 0.0f : sineSample (i - latency); }
+
+    int64_t latencyOf (Instance& plugin) { return (int64_t) plugin.latency()->get (plugin.plugin); }
+
     void fillSine (Instance& plugin, uint32_t frames, int64_t start)
     {
         for (size_t ch = 0; ch < plugin.numInputChannels (0); ++ch)
@@ -194,12 +199,13 @@ TEST_F (ClapFixture, ParameterEventsTakeEffectAtTheirSamplePosition)
     events.addValue (300, gain, -24.0);
     fillSine (plugin, block, t);
     ASSERT_EQ (plugin.process (block, &events), CLAP_PROCESS_CONTINUE);
+    const auto latency = latencyOf (plugin);
 
     for (uint32_t i = 0; i < 300; ++i)
-        ASSERT_NEAR (plugin.output (0, 0)[i], sineSample (t + i), 1.0e-5f) << "sample " << i << " changed before the event";
+        ASSERT_NEAR (plugin.output (0, 0)[i], delayedSine (t + i, latency), 1.0e-5f) << "sample " << i << " changed before the event";
 
-    EXPECT_LT (std::abs (plugin.output (0, 0)[310] - sineSample (t + 310)), 0.01f);
-    EXPECT_GT (std::abs (plugin.output (0, 0)[block - 1] - sineSample (t + block - 1)), 1.0e-4f) << "the gain change did not start";
+    EXPECT_LT (std::abs (plugin.output (0, 0)[310] - delayedSine (t + 310, latency)), 0.01f);
+    EXPECT_GT (std::abs (plugin.output (0, 0)[block - 1] - delayedSine (t + block - 1, latency)), 1.0e-4f) << "the gain change did not start";
     EXPECT_DOUBLE_EQ (plugin.paramValue (gain), -24.0);
     t += block;
 
@@ -368,7 +374,7 @@ TEST_F (ClapFixture, ProcessesAtSeveralRatesAndBlockSizes)
             ASSERT_TRUE (plugin.activate (rate, maxBlock));
 
             // Full blocks and shorter ones, as hosts send them; a new instance passes the signal
-            // unchanged, the side-chain input has no effect on the output.
+            // unchanged (late by its latency), the side-chain input has no effect on the output.
             int64_t t = 0;
 
             for (const auto frames : { maxBlock, std::max (1u, maxBlock / 3), maxBlock, 1u })
@@ -385,7 +391,7 @@ TEST_F (ClapFixture, ProcessesAtSeveralRatesAndBlockSizes)
 
                     for (size_t ch = 0; ch < 2; ++ch)
                         for (uint32_t i = 0; i < frames; ++i)
-                            ASSERT_NEAR (plugin.output (0, ch)[i], sineSample (t + i), 1.0e-5f) << "channel " << ch << " sample " << i;
+                            ASSERT_NEAR (plugin.output (0, ch)[i], delayedSine (t + i, latencyOf (plugin)), 1.0e-5f) << "channel " << ch << " sample " << i;
 
                     t += frames;
                 }

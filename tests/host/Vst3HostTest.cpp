@@ -43,7 +43,8 @@ TEST (Vst3Host, ProcessesAudio)
         plugin.processBlock (buffer, midi);
     }
 
-    // A new instance passes the signal unchanged.
-    EXPECT_NEAR (buffer.getSample (0, 100), 0.25f * std::sin (0.05f * (float) (19 * 256 + 100)), 1.0e-5f);
+    // A new instance passes the signal unchanged, late by the latency it reports.
+    const auto latency = plugin.getLatencySamples();
+    EXPECT_NEAR (buffer.getSample (0, 100), 0.25f * std::sin (0.05f * (float) (19 * 256 + 100 - latency)), 1.0e-5f);
     plugin.releaseResources();
 }

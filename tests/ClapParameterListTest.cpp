@@ -1,19 +1,31 @@
 #include "TestHelpers.h"
+#include "core/ParameterIds.h"
 #include "host/ClapHost.h"
 
 #include <gtest/gtest.h>
 
 // The CLAP module exposes the processor's own parameter list: every parameter, in the processor's
 // order, with its name, range, default and texts.
-TEST (ClapParameterList, MatchesTheProcessorsParameters)
+namespace
 {
-    claphost::Module module (VELLICOR_CLAP_MODULE);
-    ASSERT_TRUE (module.isLoaded()) << module.error;
-    claphost::Host host;
-    claphost::Instance plugin (module, host);
-    ASSERT_TRUE (plugin.isValid());
+    /** One instance of the built CLAP module beside a processor made directly. */
+    struct ClapBesideProcessor : ::testing::Test
+    {
+        void SetUp() override
+        {
+            ASSERT_TRUE (module.isLoaded()) << module.error;
+            ASSERT_TRUE (plugin.isValid());
+        }
 
-    BoEffectAudioProcessor processor;
+        claphost::Module module { VELLICOR_CLAP_MODULE };
+        claphost::Host host;
+        claphost::Instance plugin { module, host };
+        BoEffectAudioProcessor processor;
+    };
+}
+
+TEST_F (ClapBesideProcessor, MatchesTheProcessorsParameters)
+{
     const auto& expected = static_cast<juce::AudioProcessor&> (processor).getParameters();
     const auto infos = plugin.paramInfos();
     ASSERT_EQ ((int) infos.size(), expected.size());
@@ -33,4 +45,23 @@ TEST (ClapParameterList, MatchesTheProcessorsParameters)
         EXPECT_EQ ((info.flags & CLAP_PARAM_IS_STEPPED) != 0, p->isDiscrete() || dynamic_cast<juce::AudioParameterInt*> (p) != nullptr);
         EXPECT_EQ (juce::String (plugin.paramText (info.id, info.default_value)), p->getText (p->getDefaultValue(), 255));
     }
+}
+
+// The CLAP state is the processor's own state block, so a state moves between the plug-in formats
+// and the standalone program unchanged.
+TEST_F (ClapBesideProcessor, StateIsTheProcessorsOwnStateBlock)
+{
+    juce::MemoryBlock fresh;
+    processor.getStateInformation (fresh);
+    const auto clapFresh = plugin.saveState();
+    EXPECT_EQ (clapFresh, std::vector<uint8_t> (fresh.begin(), fresh.end()));
+
+    // A value set through CLAP arrives in the processor through the saved bytes.
+    const auto gain = plugin.paramId ("Output Gain");
+    claphost::InputEvents events;
+    events.addValue (0, gain, -7.5);
+    plugin.flush (events);
+    const auto saved = plugin.saveState();
+    processor.setStateInformation (saved.data(), (int) saved.size());
+    EXPECT_FLOAT_EQ (processor.getParameters().getRawParameterValue (bo::ids::outputGain)->load(), -7.5f);
 }

@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -107,11 +108,57 @@ public:
         params.request_flush = [] (const clap_host_t* h) { ++self (h).flushRequests; };
         latency.changed = [] (const clap_host_t* h) { ++self (h).latencyChanges; };
         state.mark_dirty = [] (const clap_host_t* h) { ++self (h).dirtyMarks; };
+
+        timerSupport.register_timer = [] (const clap_host_t* h, uint32_t periodMs, clap_id* id)
+        {
+            auto& owner = self (h);
+
+            if (id == nullptr || periodMs == 0)
+                return false;
+
+            *id = owner.nextTimerId++;
+            owner.timers.push_back (*id);
+            return true;
+        };
+        timerSupport.unregister_timer = [] (const clap_host_t* h, clap_id id)
+        {
+            auto& registered = self (h).timers;
+            const auto it = std::find (registered.begin(), registered.end(), id);
+
+            if (it == registered.end())
+                return false;
+
+            registered.erase (it);
+            return true;
+        };
+
+        gui.resize_hints_changed = [] (const clap_host_t*) {};
+        gui.request_resize = [] (const clap_host_t* h, uint32_t, uint32_t) { ++self (h).resizeRequests; return true; };
+        gui.request_show = [] (const clap_host_t*) { return false; };
+        gui.request_hide = [] (const clap_host_t*) { return false; };
+        gui.closed = [] (const clap_host_t*, bool) {};
     }
 
     const clap_host_t* get() const { return &host; }
 
-    int restartRequests = 0, callbackRequests = 0, paramRescans = 0, flushRequests = 0, latencyChanges = 0, dirtyMarks = 0;
+    // Counters of what plug-ins asked for; some requests may come from any thread.
+    std::atomic<int> restartRequests { 0 }, callbackRequests { 0 }, paramRescans { 0 }, flushRequests { 0 },
+                     latencyChanges { 0 }, dirtyMarks { 0 }, resizeRequests { 0 };
+
+    /** Whether the host offers the timer-support extension; the registered timers' ids. */
+    bool offerTimers = true;
+    std::vector<clap_id> timers;
+
+    /** Fires every registered timer of the plug-in once, as a host's main loop would. */
+    void fireTimers (const clap_plugin_t* plugin) const
+    {
+        if (plugin == nullptr || timers.empty())
+            return;
+
+        if (auto* t = static_cast<const clap_plugin_timer_support_t*> (plugin->get_extension (plugin, CLAP_EXT_TIMER_SUPPORT)))
+            for (auto id : std::vector<clap_id> (timers))
+                t->on_timer (plugin, id);
+    }
 
 private:
     static Host& self (const clap_host_t* h) { return *static_cast<Host*> (h->host_data); }
@@ -121,6 +168,8 @@ private:
         if (std::strcmp (id, CLAP_EXT_PARAMS) == 0)  return &params;
         if (std::strcmp (id, CLAP_EXT_LATENCY) == 0) return &latency;
         if (std::strcmp (id, CLAP_EXT_STATE) == 0)   return &state;
+        if (std::strcmp (id, CLAP_EXT_GUI) == 0)     return &gui;
+        if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0 && offerTimers) return &timerSupport;
         return nullptr;
     }
 
@@ -128,6 +177,9 @@ private:
     clap_host_params_t params {};
     clap_host_latency_t latency {};
     clap_host_state_t state {};
+    clap_host_timer_support_t timerSupport {};
+    clap_host_gui_t gui {};
+    clap_id nextTimerId = 1;
 };
 
 /** Input events for one process or flush call: parameter values, kept sorted by time. */
@@ -140,8 +192,8 @@ public:
         list.size = [] (const clap_input_events_t* l) { return (uint32_t) static_cast<InputEvents*> (l->ctx)->events.size(); };
         list.get = [] (const clap_input_events_t* l, uint32_t index) -> const clap_event_header_t*
         {
-            auto& events = static_cast<InputEvents*> (l->ctx)->events;
-            return index < events.size() ? &events[index].header : nullptr;
+            auto& stored = static_cast<InputEvents*> (l->ctx)->events;
+            return index < stored.size() ? &stored[index].header : nullptr;
         };
     }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 #include <set>
+#include <thread>
 
 // Loads the built vellicor2.clap with the small CLAP host of ClapHost.h, as a CLAP host would;
 // the same host also drives one of Debian's zam-plugins, which shows that the host itself speaks
@@ -289,9 +290,9 @@ TEST_F (ClapFixture, StateSavedByOneInstanceRestoresInAnother)
 
     Instance b (module, host);
     ASSERT_TRUE (b.isValid());
-    const auto rescansBefore = host.paramRescans;
+    const int rescansBefore = host.paramRescans;
     ASSERT_TRUE (b.loadState (saved));
-    EXPECT_GT (host.paramRescans, rescansBefore) << "the host was not told to read the values again";
+    EXPECT_GT (host.paramRescans.load(), rescansBefore) << "the host was not told to read the values again";
 
     for (auto& [id, value] : values)
         EXPECT_NEAR (b.paramValue (id), value, 1.0e-6 * std::max (1.0, std::abs (value))) << b.paramText (id, value);
@@ -406,6 +407,53 @@ TEST_F (ClapFixture, ProcessesAtSeveralRatesAndBlockSizes)
     events.addValue (0, plugin.paramId ("Output Gain"), 3.0);
     EXPECT_EQ (plugin.process (0, &events), CLAP_PROCESS_CONTINUE);
     EXPECT_DOUBLE_EQ (plugin.paramValue (plugin.paramId ("Output Gain")), 3.0);
+}
+
+TEST_F (ClapFixture, MainThreadCallsWhileAudioRuns)
+{
+    // A host's main thread saves, loads and reads parameters while its audio thread processes
+    // with automation: nothing hangs and the output stays finite.
+    Instance plugin (module, host);
+    ASSERT_TRUE (plugin.activate (48000.0, 256));
+    const auto gain = plugin.paramId ("Output Gain");
+    const auto pan = plugin.paramId ("Output Pan");
+    const auto saved = plugin.saveState();
+    ASSERT_FALSE (saved.empty());
+
+    std::atomic<bool> stop { false }, finite { true };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&]
+    {
+        for (int64_t t = 0; ! stop.load(); t += 256)
+        {
+            InputEvents events;
+            events.addValue ((uint32_t) (t % 256), gain, (double) (t % 7) - 3.0);
+            events.addValue (200, pan, 0.5);
+            fillSine (plugin, 256, t);
+            plugin.process (256, &events);
+
+            if (! outputsFinite (plugin, 256))
+                finite = false;
+
+            ++blocks;
+        }
+    });
+
+    for (int i = 0; i < 40; ++i)
+    {
+        EXPECT_TRUE (plugin.loadState (saved));
+        EXPECT_FALSE (plugin.saveState().empty());
+        EXPECT_TRUE (std::isfinite (plugin.paramValue (gain)));
+        EXPECT_NE (plugin.paramText (pan, plugin.paramValue (pan)), "<none>");
+    }
+
+    while (blocks.load() < 20)
+        std::this_thread::yield();
+
+    stop = true;
+    audio.join();
+    EXPECT_TRUE (finite.load());
 }
 
 TEST_F (ClapFixture, TransportTempoIsAccepted)

@@ -1,0 +1,159 @@
+#include "ClapHost.h"
+
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+// The editor embedded into a host's X11 window through the gui extension, with and without host
+// timers (with them, the host's main thread drives the framework's message loop while the editor
+// is open). Needs a display: ctest runs these under xvfb-run, elsewhere they skip.
+using namespace claphost;
+
+namespace
+{
+    // Like any desktop host, install an X error handler that logs and carries on. The virtual
+    // display runs no window manager, so window-manager atoms the framework looks up are missing
+    // there and a few of its requests fail harmlessly; Xlib's default handler would end the process.
+    int xErrors = 0;
+
+    int logXError (Display*, XErrorEvent*)
+    {
+        ++xErrors;
+        return 0;
+    }
+
+    struct HostWindow
+    {
+        HostWindow()
+        {
+            if (display == nullptr)
+                return;
+
+            XSetErrorHandler (logXError);
+
+            window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1600, 1000, 0, 0, 0);
+            XMapWindow (display, window);
+            XSync (display, False);
+        }
+
+        ~HostWindow()
+        {
+            if (display == nullptr)
+                return;
+
+            XDestroyWindow (display, window);
+            XCloseDisplay (display);
+        }
+
+        unsigned int numChildren() const
+        {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            XSync (display, False);
+            XQueryTree (display, window, &root, &parent, &children, &count);
+
+            if (children != nullptr)
+                XFree (children);
+
+            return count;
+        }
+
+        static Display* openDisplay()
+        {
+            // Hosts make Xlib thread-safe before anything else: plug-ins draw from threads of their own.
+            XInitThreads();
+
+            // A freshly started virtual display may refuse the first connections for a moment.
+            for (int attempt = 0; attempt < 50; ++attempt)
+            {
+                if (auto* d = XOpenDisplay (nullptr))
+                    return d;
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            }
+
+            return nullptr;
+        }
+
+        Display* display = openDisplay();
+        Window window = 0;
+    };
+
+    /** A few host main-loop turns: timers, then one audio block. */
+    void runHostLoop (Host& host, Instance& plugin, int turns)
+    {
+        for (int i = 0; i < turns; ++i)
+        {
+            host.fireTimers (plugin.plugin);
+            plugin.process (256);
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    }
+}
+
+class ClapGui : public ::testing::TestWithParam<bool> {};
+
+TEST_P (ClapGui, EditorEmbedsIntoTheHostWindow)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display (ctest runs this under xvfb-run)";
+
+    HostWindow hostWindow;
+    ASSERT_NE (hostWindow.display, nullptr);
+
+    Module module (VELLICOR_CLAP_MODULE);
+    Host host;
+    host.offerTimers = GetParam();
+    Instance plugin (module, host);
+    ASSERT_TRUE (plugin.isValid());
+    const auto* p = plugin.plugin;
+
+    auto* gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
+    EXPECT_TRUE (gui->is_api_supported (p, CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE (gui->is_api_supported (p, CLAP_WINDOW_API_X11, true));
+    EXPECT_FALSE (gui->is_api_supported (p, CLAP_WINDOW_API_WAYLAND, false));
+
+    const char* api = nullptr;
+    bool floating = true;
+    ASSERT_TRUE (gui->get_preferred_api (p, &api, &floating));
+    EXPECT_STREQ (api, CLAP_WINDOW_API_X11);
+    EXPECT_FALSE (floating);
+
+    ASSERT_TRUE (plugin.activate (48000.0, 256));
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE ("editor opened " + std::to_string (round + 1) + " times");
+        EXPECT_FALSE (gui->create (p, CLAP_WINDOW_API_WAYLAND, false));
+        ASSERT_TRUE (gui->create (p, CLAP_WINDOW_API_X11, false));
+        EXPECT_EQ (host.timers.size(), GetParam() ? 1u : 0u);
+
+        uint32_t width = 0, height = 0;
+        ASSERT_TRUE (gui->get_size (p, &width, &height));
+        EXPECT_GT (width, 0u);
+        EXPECT_GT (height, 0u);
+
+        clap_window_t window {};
+        window.api = CLAP_WINDOW_API_X11;
+        window.x11 = hostWindow.window;
+        ASSERT_TRUE (gui->set_parent (p, &window));
+        ASSERT_TRUE (gui->show (p));
+        runHostLoop (host, plugin, 30);
+        EXPECT_EQ (hostWindow.numChildren(), 1u) << "the editor is not inside the host's window";
+
+        EXPECT_TRUE (gui->hide (p));
+        runHostLoop (host, plugin, 3);
+        gui->destroy (p);
+        EXPECT_TRUE (host.timers.empty());
+        EXPECT_EQ (hostWindow.numChildren(), 0u);
+
+        // With the editor gone the framework's own message thread serves the plug-in again.
+        EXPECT_FALSE (plugin.saveState().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (HostTimers, ClapGui, ::testing::Values (false, true));

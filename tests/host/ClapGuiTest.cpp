@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -78,17 +79,26 @@ namespace
             return nullptr;
         }
 
+        /** A left click at a point of the host window, through the XTest extension. */
+        void click (int x, int y) const
+        {
+            XTestFakeMotionEvent (display, DefaultScreen (display), x, y, CurrentTime);
+            XTestFakeButtonEvent (display, 1, True, CurrentTime);
+            XTestFakeButtonEvent (display, 1, False, CurrentTime);
+            XSync (display, False);
+        }
+
         Display* display = openDisplay();
         Window window = 0;
     };
 
-    /** A few host main-loop turns: timers, then one audio block. */
-    void runHostLoop (Host& host, Instance& plugin, int turns)
+    /** A few host main-loop turns: timers, then one audio block, keeping the plug-in's output events. */
+    void runHostLoop (Host& host, Instance& plugin, int turns, OutputEvents* events = nullptr)
     {
         for (int i = 0; i < turns; ++i)
         {
             host.fireTimers (plugin.plugin);
-            plugin.process (256);
+            plugin.process (256, nullptr, events);
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }
     }
@@ -144,6 +154,37 @@ TEST_P (ClapGui, EditorEmbedsIntoTheHostWindow)
         ASSERT_TRUE (gui->show (p));
         runHostLoop (host, plugin, 30);
         EXPECT_EQ (hostWindow.numChildren(), 1u) << "the editor is not inside the host's window";
+
+        // A click on the editor's first slider ("Input Gain") is a change made inside the
+        // plug-in: the host is asked for a flush and gets the gesture and the new value as output
+        // events of the next process call.
+        const auto gain = plugin.paramId ("Input Gain");
+        const auto gainBefore = plugin.paramValue (gain);
+        const auto flushesBefore = host.flushRequests.load();
+        OutputEvents changes;
+        hostWindow.click (140 + 60 * round, 20);
+        runHostLoop (host, plugin, 20, &changes);
+
+        EXPECT_NE (plugin.paramValue (gain), gainBefore) << "the click did not move the slider";
+        EXPECT_GT (host.flushRequests.load(), flushesBefore);
+        std::vector<uint16_t> types;
+        double sentValue = 0.0;
+
+        for (auto& bytes : changes.events)
+        {
+            auto* header = reinterpret_cast<const clap_event_header_t*> (bytes.data());
+            types.push_back (header->type);
+
+            if (header->type == CLAP_EVENT_PARAM_VALUE)
+            {
+                auto* e = reinterpret_cast<const clap_event_param_value_t*> (bytes.data());
+                EXPECT_EQ (e->param_id, gain);
+                sentValue = e->value;
+            }
+        }
+
+        EXPECT_EQ (types, (std::vector<uint16_t> { CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_PARAM_GESTURE_END }));
+        EXPECT_DOUBLE_EQ (sentValue, plugin.paramValue (gain));
 
         EXPECT_TRUE (gui->hide (p));
         runHostLoop (host, plugin, 3);

@@ -17,10 +17,19 @@ void EffectChain::attach (juce::AudioProcessorValueTreeState* newTree)
         return;
 
     // Effects attach here, in the preparation order.
+    flanger.attach (tree, ids::prefix::flanger);
+    phaser.attach (tree, ids::prefix::phaser);
+    wah.attach (tree, ids::prefix::wah);
+
     filter1.attach (tree, "flt1");
     saturator.attach (tree);
     filter2.attach (tree, "flt2");
     cabinet.attach (tree);
+
+    flanger2.attach (tree, ids::prefix::flanger2);
+    phaser2.attach (tree, ids::prefix::phaser2);
+    wah2.attach (tree, ids::prefix::wah2);
+    tremolo.attach (tree);
 
     testPlayerGain.attach (tree, ids::testPlayerGain);
     testGenGain.attach (tree, ids::testGenGain);
@@ -53,16 +62,32 @@ void EffectChain::prepare (double newSampleRate, int newMaximumBlockSize)
 void EffectChain::reprepare()
 {
     // Effects prepare here, in the preparation order.
+    flanger.prepare (sampleRate, maximumBlockSize);
+    phaser.prepare (sampleRate, maximumBlockSize);
+    wah.prepare (sampleRate, maximumBlockSize);
+
     filter1.prepare (sampleRate, maximumBlockSize, 2);
     saturator.prepare (sampleRate, maximumBlockSize, 2);
     filter2.prepare (sampleRate, maximumBlockSize, 2);
     cabinet.prepare (sampleRate, maximumBlockSize, 2);
 
+    flanger2.prepare (sampleRate, maximumBlockSize);
+    phaser2.prepare (sampleRate, maximumBlockSize);
+    wah2.prepare (sampleRate, maximumBlockSize);
+    tremolo.prepare (sampleRate, maximumBlockSize);
+
     if (auto* engine = publishedEngine.load (std::memory_order_acquire))
         engine->prepare (sampleRate, maximumBlockSize);
 }
 
-void EffectChain::setTempo (double) noexcept {}
+void EffectChain::setTempo (double bpm) noexcept
+{
+    // Only the pre-section flanger and phaser follow the host; their post-section twins keep
+    // their own tempo. The tremolo's synced rates follow the host too.
+    flanger.setTempo (bpm);
+    phaser.setTempo (bpm);
+    tremolo.setTempo (bpm);
+}
 
 void EffectChain::setActiveSlot (int slotIndex) noexcept
 {
@@ -123,7 +148,12 @@ void EffectChain::addTestSources (juce::AudioBuffer<float>& buffer, int m, int n
     }
 }
 
-void EffectChain::processPreSection (juce::AudioBuffer<float>&, int, int) noexcept {}
+void EffectChain::processPreSection (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
+{
+    run (flanger, buffer, m, n);
+    run (phaser, buffer, m, n);
+    run (wah, buffer, m, n);
+}
 
 void EffectChain::processToneSection (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
 {
@@ -133,7 +163,13 @@ void EffectChain::processToneSection (juce::AudioBuffer<float>& buffer, int m, i
     run (cabinet, buffer, m, n);
 }
 
-void EffectChain::processPostSection (juce::AudioBuffer<float>&, int, int) noexcept {}
+void EffectChain::processPostSection (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
+{
+    run (flanger2, buffer, m, n);
+    run (phaser2, buffer, m, n);
+    run (wah2, buffer, m, n);
+    run (tremolo, buffer, m, n);
+}
 
 void EffectChain::processSpace (juce::AudioBuffer<float>&, int, int) noexcept {}
 

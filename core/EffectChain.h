@@ -3,8 +3,12 @@
 #include "ModulatedParameter.h"
 #include "ModulationEngine.h"
 #include "dsp/CabSimulator2.h"
+#include "dsp/Flanger.h"
 #include "dsp/HpLpFilter.h"
 #include "dsp/MultibandSaturator.h"
+#include "dsp/Phaser.h"
+#include "dsp/Tremolo.h"
+#include "dsp/Wah.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
@@ -55,6 +59,11 @@ public:
     bo::dsp::CabSimulator2& getCabinet() noexcept            { return cabinet; }
 
     double getSampleRate() const noexcept   { return sampleRate; }
+
+    bo::dsp::Flanger& getFlanger (int instance) noexcept { return instance == 0 ? flanger : flanger2; }
+    bo::dsp::Phaser& getPhaser (int instance) noexcept   { return instance == 0 ? phaser : phaser2; }
+    bo::dsp::Wah& getWah (int instance) noexcept         { return instance == 0 ? wah : wah2; }
+    bo::dsp::Tremolo& getTremolo() noexcept              { return tremolo; }
     int getMaximumBlockSize() const noexcept { return maximumBlockSize; }
 
 private:
@@ -77,10 +86,19 @@ private:
     // Space and output: reverb, delay, looper, advanced looper, limiter.
     // Test sources: test player, test generator.
 
+    bo::dsp::Flanger flanger;
+    bo::dsp::Phaser phaser;
+    bo::dsp::Wah wah;
+
     bo::dsp::HpLpFilter filter1;
     bo::dsp::MultibandSaturator saturator;
     bo::dsp::HpLpFilter filter2;
     bo::dsp::CabSimulator2 cabinet;
+
+    bo::dsp::Flanger flanger2;
+    bo::dsp::Phaser phaser2;
+    bo::dsp::Wah wah2;
+    bo::dsp::Tremolo tremolo;
 
     juce::AudioBuffer<float> scratch;
     juce::AudioBuffer<float> feedback;

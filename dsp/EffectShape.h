@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/ModulatedParameter.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+namespace bo::dsp
+{
+
+/** Stores the largest absolute sample of one block (one or two channels) into a meter peak that a
+    panel reads without a lock. A non-finite block keeps the previous value. */
+inline void storeBlockPeak (std::atomic<float>& target, const float* left, const float* right, int numSamples) noexcept
+{
+    float p = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+        p = std::max (p, std::abs (left[i]));
+
+    if (right != nullptr)
+        for (int i = 0; i < numSamples; ++i)
+            p = std::max (p, std::abs (right[i]));
+
+    if (std::isfinite (p))
+        target.store (p, std::memory_order_relaxed);
+}
+
+/** One effect's registrations as a listener of its parameter ids: attaching again first removes
+    the old registrations, so each id has exactly one; the destructor removes them. */
+class ParameterListenerSet
+{
+public:
+    explicit ParameterListenerSet (juce::AudioProcessorValueTreeState::Listener& owner) : listener (owner) {}
+    ~ParameterListenerSet() { removeAll(); }
+
+    /** Removes the old registrations, then listens to prefix + suffix for every suffix (in order). */
+    template <typename SuffixList>
+    void listen (juce::AudioProcessorValueTreeState* newTree, const juce::String& prefix, const SuffixList& suffixes)
+    {
+        removeAll();
+        tree = newTree;
+
+        if (tree == nullptr)
+            return;
+
+        for (auto* s : suffixes)
+        {
+            ids.add (prefix + s);
+            tree->addParameterListener (ids.getReference (ids.size() - 1), &listener);
+        }
+    }
+
+    void removeAll()
+    {
+        if (tree != nullptr)
+            for (const auto& id : ids)
+                tree->removeParameterListener (id, &listener);
+
+        ids.clearQuick();
+        tree = nullptr;
+    }
+
+    /** The tree's current raw value of an id, or nullptr when the tree lacks it. */
+    std::atomic<float>* raw (const juce::String& id) const { return tree != nullptr ? tree->getRawParameterValue (id) : nullptr; }
+
+    /** Binds each parameter record to its id (range and modulation) and copies the tree's value. */
+    void bind (const juce::String& prefix, std::initializer_list<std::pair<ModulatedParameter*, const char*>> records)
+    {
+        for (const auto& [record, suffix] : records)
+        {
+            record->attach (tree, prefix + suffix);
+            record->pullRawValueFromTree();
+        }
+    }
+
+private:
+    juce::AudioProcessorValueTreeState::Listener& listener;
+    juce::AudioProcessorValueTreeState* tree = nullptr;
+    juce::StringArray ids;
+
+    JUCE_DECLARE_NON_COPYABLE (ParameterListenerSet)
+};
+
+} // namespace bo::dsp

@@ -1,0 +1,260 @@
+#include "Phaser.h"
+
+#include "core/NoteValues.h"
+#include "core/ParameterIds.h"
+
+namespace bo::dsp
+{
+
+namespace id = bo::ids::phaser; // parameter suffixes
+
+namespace
+{
+    // Parameter suffixes, in the order the listeners are added.
+    const char* const suffixes[] = { id::minFrequency, id::maxFrequency, id::feedback, id::mix, id::stages, id::waveform,
+                                     id::leftRate, id::rightRate, id::mode, id::enabled, id::tempoSync, id::leftNoteValue,
+                                     id::rightNoteValue, id::rateLinked };
+}
+
+Phaser::Phaser()
+{
+    for (auto& chain : chains)
+        for (auto& stage : chain)
+            stage.setType (juce::dsp::FirstOrderTPTFilterType::allpass);
+}
+
+Phaser::~Phaser() = default;
+
+void Phaser::attach (juce::AudioProcessorValueTreeState* tree, const juce::String& newPrefix)
+{
+    prefix = newPrefix;
+    listeners.listen (tree, prefix, suffixes);
+    listeners.bind (prefix, { { &minFrequency, id::minFrequency }, { &maxFrequency, id::maxFrequency }, { &feedback, id::feedback },
+                              { &mix, id::mix }, { &leftRate, id::leftRate }, { &rightRate, id::rightRate } });
+
+    for (auto* s : suffixes)
+        if (auto* raw = listeners.raw (prefix + s))
+            storeValue (s, raw->load (std::memory_order_relaxed), false);
+
+    // Audio is stopped while attaching, so the waveform is installed at once.
+    updateShape();
+}
+
+void Phaser::parameterChanged (const juce::String& parameterId, float newValue)
+{
+    if (parameterId.startsWith (prefix))
+        storeValue (parameterId.substring (prefix.length()), newValue, true);
+}
+
+void Phaser::storeValue (const juce::String& suffix, float value, bool withSideEffects)
+{
+    // The oscillators take their frequency targets from the audio thread each block, so the
+    // listener only stores the rates.
+    if (suffix == id::minFrequency)         minFrequency.setRawValue (value);
+    else if (suffix == id::maxFrequency)    maxFrequency.setRawValue (value);
+    else if (suffix == id::feedback)        feedback.setRawValue (value);
+    else if (suffix == id::mix)             mix.setRawValue (value);
+    else if (suffix == id::stages)          stages.exchange ((int) value);
+    else if (suffix == id::enabled)         fader.setDesiredState (value > 0.5f);
+    else if (suffix == id::leftRate)        leftRate.setRawValue (value);
+    else if (suffix == id::rightRate)       rightRate.setRawValue (value);
+    else if (settings.store (suffix, value, withSideEffects))
+        updateSyncedRates();
+}
+
+void Phaser::setTempo (double bpm) noexcept
+{
+    settings.tempo.exchange (bpm);
+
+    if (settings.tempoSync.load())
+        updateSyncedRates();
+}
+
+void Phaser::updateSyncedRates() noexcept
+{
+    const auto bpm = settings.tempo.load();
+
+    if (! (bpm > 0.0))
+        return;
+
+    leftRate.setRawValue ((float) NoteValues::rateHz (settings.leftNoteValue.load(), bpm));
+    rightRate.setRawValue ((float) NoteValues::rateHz (settings.rightNoteValue.load(), bpm));
+}
+
+void Phaser::updateShape() noexcept
+{
+    lfos.installSweepShape (settings.waveform.load());
+}
+
+float Phaser::breakFrequency (float s, float minHz, float maxHz, double fs) noexcept
+{
+    const auto f = (s + 1.0f) * 0.5f * (maxHz - minHz) + minHz;
+    return f < 20.0f ? 20.0f : std::min (f, (float) (0.49 * fs));
+}
+
+void Phaser::prepare (double newSampleRate, int maximumBlockSize)
+{
+    sampleRate = newSampleRate;
+    fader.prepare (maximumBlockSize);
+
+    // A synced instance restarts at the rates of its note values (at the last tempo it was told).
+    if (settings.tempoSync.load())
+        updateSyncedRates();
+
+    lfos.installTapSawtooth();
+    updateShape();
+    lfos.prepare (sampleRate, maximumBlockSize, leftRate.getModulatedValue(), rightRate.getModulatedValue());
+
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) juce::jmax (1, maximumBlockSize), 1 };
+
+    for (auto& chain : chains)
+        for (auto& stage : chain)
+            stage.prepare (spec);
+
+    feedbackState.fill (0.0f);
+
+    for (auto* p : { &minFrequency, &maxFrequency, &feedback, &mix, &leftRate, &rightRate })
+        p->prepare (sampleRate, 0.006f);
+}
+
+void Phaser::setChainFrequency (int chain, float hz, int count) noexcept
+{
+    auto& c = chains[(size_t) chain];
+
+    for (int i = 0; i < count; ++i)
+        c[(size_t) i].setCutoffFrequency (hz);
+}
+
+float Phaser::runChain (int chain, float input, float feedbackAmount, int count) noexcept
+{
+    // The fed-back chain output is subtracted from the input.
+    auto& c = chains[(size_t) chain];
+    auto& z = feedbackState[(size_t) chain];
+    auto u = input - z;
+
+    for (int i = 0; i < count; ++i)
+        u = c[(size_t) i].processSample (0, u);
+
+    z = feedbackAmount * u;
+    return u;
+}
+
+void Phaser::processStereo (float* left, float* right, int numSamples) noexcept
+{
+    process (left, right, numSamples);
+}
+
+void Phaser::processMono (float* samples, int numSamples) noexcept
+{
+    process (samples, nullptr, numSamples);
+}
+
+void Phaser::process (float* left, float* right, int numSamples) noexcept
+{
+    if (! fader.prepareBlock (left, numSamples, right))
+        return;
+
+    const bool metering = meteringEnabled.load (std::memory_order_relaxed);
+
+    if (metering)
+        storeBlockPeak (inputPeak, left, right, numSamples);
+
+    if (settings.waveformChanged.exchange (false))
+        updateShape();
+
+    const auto currentMode = settings.mode.load();
+    const bool barberPole = currentMode == 1 || currentMode == 2;
+    const float sign = currentMode == 2 ? -1.0f : 1.0f;
+    // Each chain holds maxStages stages; the layout never asks for more.
+    const auto count = juce::jlimit (0, maxStages, stages.load());
+    const bool stereo = right != nullptr;
+    lfos.setLeftTarget (leftRate.getModulatedValue());
+
+    if (stereo)
+        lfos.setRightTarget (rightRate.getModulatedValue());
+
+    const bool linked = settings.rateLinked.load();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto fb = feedback.getNextValue();
+        const auto wetShare = mix.getNextValue();
+        const auto lo = minFrequency.getNextValue();
+        const auto hi = maxFrequency.getNextValue();
+        const auto freqFor = [lo, hi, this] (float s) { return breakFrequency (s, lo, hi, sampleRate); };
+
+        const auto xL = left[i];
+        float wetL, wetR = 0.0f;
+
+        if (! barberPole)
+        {
+            const auto sL = lfos.get (LfoBank::leftSweep, 0).processSample (0.0f);
+            setChainFrequency (leftChain0, freqFor (sL), count);
+
+            if (stereo)
+            {
+                const auto sR = lfos.get (LfoBank::rightSweep, 0).processSample (0.0f);
+                setChainFrequency (rightChain0, freqFor (linked ? sL : sR), count);
+            }
+
+            wetL = runChain (leftChain0, xL, fb, count);
+
+            if (stereo)
+                wetR = runChain (rightChain0, right[i], fb, count);
+        }
+        else
+        {
+            // Barber-pole: two sawtooth-swept chains a quarter period apart, crossfaded by the
+            // window of their positions and normalised by the window sum.
+            float a[2], b[2];
+
+            for (int k = 0; k < 2; ++k)
+            {
+                a[k] = sign * lfos.get (LfoBank::leftTap, k).processSample (0.0f);
+                setChainFrequency (k == 0 ? leftChain0 : leftChain1, freqFor (a[k]), count);
+            }
+
+            if (stereo)
+            {
+                for (int k = 0; k < 2; ++k)
+                {
+                    const auto own = sign * lfos.get (LfoBank::rightTap, k).processSample (0.0f);
+                    b[k] = linked ? a[k] : own;
+                    setChainFrequency (k == 0 ? rightChain0 : rightChain1, freqFor (b[k]), count);
+                }
+            }
+
+            const auto crossfade = [&] (const float* values, int chain0, int chain1, float x)
+            {
+                float sum = 0.0f, weights = 0.0f;
+
+                for (int k = 0; k < 2; ++k)
+                {
+                    const auto out = runChain (k == 0 ? chain0 : chain1, x, fb, count);
+                    const auto w = LfoBank::crossfadeWindow ((values[k] + 1.0f) * 0.5f);
+                    sum += w * out;
+                    weights += w;
+                }
+
+                return sum / std::max (weights, 0.001f);
+            };
+
+            wetL = crossfade (a, leftChain0, leftChain1, xL);
+
+            if (stereo)
+                wetR = crossfade (b, rightChain0, rightChain1, right[i]);
+        }
+
+        left[i] = wetShare * wetL + (1.0f - wetShare) * xL;
+
+        if (stereo)
+            right[i] = wetShare * wetR + (1.0f - wetShare) * right[i];
+    }
+
+    if (metering)
+        storeBlockPeak (outputPeak, left, right, numSamples);
+
+    fader.mixWithDry (left, numSamples, right);
+}
+
+} // namespace bo::dsp

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <cmath>
+#include <complex>
+#include <vector>
+
+/** Frequency-domain measurements of an impulse response: the magnitude at any frequency (a direct
+    DFT, so no bin grid limits the resolution) and the notches and peaks of a response on a
+    logarithmic grid. */
+namespace testutil
+{
+
+inline double magnitudeAt (const std::vector<float>& impulseResponse, double frequency, double sampleRate)
+{
+    const auto w = juce::MathConstants<double>::twoPi * frequency / sampleRate;
+    std::complex<double> sum;
+
+    for (size_t n = 0; n < impulseResponse.size(); ++n)
+        sum += (double) impulseResponse[n] * std::polar (1.0, -w * (double) n);
+
+    return std::abs (sum);
+}
+
+inline double magnitudeDb (const std::vector<float>& h, double frequency, double sampleRate)
+{
+    return 20.0 * std::log10 (std::max (magnitudeAt (h, frequency, sampleRate), 1.0e-12));
+}
+
+/** Frequencies of the local minima below maxDb of the response between lo and hi, refined by a
+    finer search around each grid minimum. */
+inline std::vector<double> findNotches (const std::vector<float>& h, double sampleRate, double lo, double hi,
+                                        double maxDb = -20.0, int points = 600)
+{
+    std::vector<double> freqs, mags;
+
+    for (int i = 0; i < points; ++i)
+    {
+        const auto f = lo * std::pow (hi / lo, i / (double) (points - 1));
+        freqs.push_back (f);
+        mags.push_back (magnitudeDb (h, f, sampleRate));
+    }
+
+    std::vector<double> notches;
+
+    for (size_t i = 1; i + 1 < freqs.size(); ++i)
+    {
+        if (mags[i] <= mags[i - 1] && mags[i] < mags[i + 1] && mags[i] < maxDb + 20.0)
+        {
+            // Golden-section refinement between the neighbours.
+            auto a = freqs[i - 1], b = freqs[i + 1];
+
+            for (int k = 0; k < 60; ++k)
+            {
+                const auto c = b - (b - a) * 0.618;
+                const auto d = a + (b - a) * 0.618;
+
+                if (magnitudeDb (h, c, sampleRate) < magnitudeDb (h, d, sampleRate))
+                    b = d;
+                else
+                    a = c;
+            }
+
+            const auto f = 0.5 * (a + b);
+
+            if (magnitudeDb (h, f, sampleRate) < maxDb)
+                notches.push_back (f);
+        }
+    }
+
+    return notches;
+}
+
+} // namespace testutil

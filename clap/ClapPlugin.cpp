@@ -113,6 +113,9 @@ ClapPlugin::~ClapPlugin()
 
 bool ClapPlugin::init()
 {
+    if (processor != nullptr)
+        return false;
+
     framework = std::make_unique<FrameworkContext>();
 
     hostParams = hostExtension<clap_host_params_t> (CLAP_EXT_PARAMS);

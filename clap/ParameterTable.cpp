@@ -116,6 +116,11 @@ std::optional<float> ParameterTable::toNormalised (const Entry& e, double plainV
     if (! std::isfinite (plainValue))
         return std::nullopt;
 
+    // A stepped parameter takes the whole step below the value, as CLAP defines it; the small
+    // allowance keeps 2.9999999 on step 3.
+    if (e.stepped)
+        plainValue = std::trunc (plainValue + (plainValue >= 0.0 ? 1.0e-6 : -1.0e-6));
+
     const auto plain = (float) juce::jlimit (e.minimum, e.maximum, plainValue);
     const auto normalised = e.ranged != nullptr ? e.ranged->convertTo0to1 (plain) : plain;
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 #include <set>
+#include <tuple>
 #include <thread>
 
 // Loads the built vellicor2.clap with the small CLAP host of ClapHost.h, as a CLAP host would;
@@ -247,6 +248,22 @@ TEST_F (ClapFixture, HostValuesAreSanitised)
         plugin.process (256, &events);
         EXPECT_DOUBLE_EQ (plugin.paramValue (gain), c.expected) << "after sending " << c.value;
         EXPECT_TRUE (outputsFinite (plugin, 256));
+    }
+
+    // Stepped parameters take whole steps: the step at or below the value.
+    const auto invert = plugin.paramId ("Invert Right");
+    const auto delay = plugin.paramId ("Delay Right Samples");
+    ASSERT_NE (invert, CLAP_INVALID_ID);
+    ASSERT_NE (delay, CLAP_INVALID_ID);
+
+    for (const auto& [id, value, expected] : { std::tuple { invert, 0.7, 0.0 }, std::tuple { invert, 1.0, 1.0 },
+                                               std::tuple { delay, 12.9, 12.0 }, std::tuple { delay, 2.9999999, 3.0 },
+                                               std::tuple { delay, -4.0, 0.0 } })
+    {
+        InputEvents events;
+        events.addValue (0, id, value);
+        plugin.process (256, &events);
+        EXPECT_DOUBLE_EQ (plugin.paramValue (id), expected) << "after sending " << value;
     }
 
     // Without processing, values arrive through flush.

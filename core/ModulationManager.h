@@ -20,6 +20,12 @@ public:
 
     bo::modulation::ModulationEngine& getEngine() noexcept { return engine; }
 
+    /** The "Modulation" element of the plug-in state, holding every active setting. */
+    std::unique_ptr<juce::XmlElement> createModulationXml() const;
+
+    /** Replaces every setting with those of a "Modulation" element (or clears them for none). */
+    void restoreFromXml (const juce::XmlElement* element);
+
 private:
     void timerCallback() override {}
 

@@ -7,6 +7,8 @@
 #include "dsp/HpLpFilter.h"
 #include "dsp/MultibandSaturator.h"
 #include "dsp/Phaser.h"
+#include "dsp/Reverb.h"
+#include "dsp/StereoDelay.h"
 #include "dsp/Tremolo.h"
 #include "dsp/Wah.h"
 
@@ -64,6 +66,8 @@ public:
     bo::dsp::Phaser& getPhaser (int instance) noexcept   { return instance == 0 ? phaser : phaser2; }
     bo::dsp::Wah& getWah (int instance) noexcept         { return instance == 0 ? wah : wah2; }
     bo::dsp::Tremolo& getTremolo() noexcept              { return tremolo; }
+    bo::dsp::Reverb& getReverb() noexcept                { return reverb; }
+    bo::dsp::StereoDelay& getDelay() noexcept            { return delay; }
     int getMaximumBlockSize() const noexcept { return maximumBlockSize; }
 
 private:
@@ -99,6 +103,9 @@ private:
     bo::dsp::Phaser phaser2;
     bo::dsp::Wah wah2;
     bo::dsp::Tremolo tremolo;
+
+    bo::dsp::Reverb reverb;
+    bo::dsp::StereoDelay delay;
 
     juce::AudioBuffer<float> scratch;
     juce::AudioBuffer<float> feedback;

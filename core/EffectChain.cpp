@@ -6,6 +6,12 @@
 namespace bo
 {
 
+namespace
+{
+    // Longest loop of the simple looper and of each advanced-looper slot.
+    constexpr double maximumLoopSeconds = 199.0;
+}
+
 EffectChain::EffectChain() = default;
 EffectChain::~EffectChain() = default;
 
@@ -31,6 +37,8 @@ void EffectChain::attach (juce::AudioProcessorValueTreeState* newTree)
     wah2.attach (tree, ids::prefix::wah2);
     tremolo.attach (tree);
 
+    looper.attach (tree);
+
     testPlayerGain.attach (tree, ids::testPlayerGain);
     testGenGain.attach (tree, ids::testGenGain);
     testGenFrequency.attach (tree, ids::testGenFrequency);
@@ -53,6 +61,7 @@ void EffectChain::prepare (double newSampleRate, int newMaximumBlockSize)
 
     // The loopers, the test player and the test generator are prepared here only, so their
     // recordings and files survive a state load.
+    looper.prepare (sampleRate, maximumLoopSeconds);
 
     feedback.setSize (2, maximumBlockSize);
     feedback.clear();
@@ -173,7 +182,18 @@ void EffectChain::processPostSection (juce::AudioBuffer<float>& buffer, int m, i
 
 void EffectChain::processSpace (juce::AudioBuffer<float>&, int, int) noexcept {}
 
-void EffectChain::processLooperAndLimiter (juce::AudioBuffer<float>&, int, int) noexcept {}
+void EffectChain::processLooperAndLimiter (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
+{
+    processLooperStep (buffer, m, n);
+}
+
+void EffectChain::processLooperStep (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
+{
+    // The process-wide mode decides, not the instance's own setting: switching one instance to the
+    // simple looper switches every instance of the process at its next block.
+    if (SettingsManager::getInstance().getLooperMode() != advancedLooper)
+        run (looper, buffer, m, n);
+}
 
 void EffectChain::removeNonFinite (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
 {

@@ -5,6 +5,7 @@
 #include "dsp/CabSimulator2.h"
 #include "dsp/Flanger.h"
 #include "dsp/HpLpFilter.h"
+#include "dsp/Looper.h"
 #include "dsp/MultibandSaturator.h"
 #include "dsp/Phaser.h"
 #include "dsp/Tremolo.h"
@@ -64,6 +65,7 @@ public:
     bo::dsp::Phaser& getPhaser (int instance) noexcept   { return instance == 0 ? phaser : phaser2; }
     bo::dsp::Wah& getWah (int instance) noexcept         { return instance == 0 ? wah : wah2; }
     bo::dsp::Tremolo& getTremolo() noexcept              { return tremolo; }
+    bo::dsp::Looper& getLooper() noexcept                { return looper; }
     int getMaximumBlockSize() const noexcept { return maximumBlockSize; }
 
 private:
@@ -76,6 +78,9 @@ private:
         else
             effect.processMono (buffer.getWritePointer (0), n);
     }
+
+    /** The looper step: the process-wide looper mode picks the simple or the advanced looper. */
+    void processLooperStep (juce::AudioBuffer<float>& buffer, int m, int n) noexcept;
 
     float rawValue (std::atomic<float>* p, float fallback) const noexcept { return p != nullptr ? p->load (std::memory_order_relaxed) : fallback; }
 
@@ -99,6 +104,8 @@ private:
     bo::dsp::Phaser phaser2;
     bo::dsp::Wah wah2;
     bo::dsp::Tremolo tremolo;
+
+    bo::dsp::Looper looper;
 
     juce::AudioBuffer<float> scratch;
     juce::AudioBuffer<float> feedback;

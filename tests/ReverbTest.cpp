@@ -231,6 +231,16 @@ struct SwitchScene
 
         return true;
     }
+
+    /** Slot A alone, never switched, hearing the first burst: after it, its output is its tail. */
+    void renderUnswitched (const ReverbSettings& s, std::vector<float>& left, std::vector<float>& right) const
+    {
+        Reverb reference;
+        setUp (reference, s, sampleRate, block);
+        left = firstLeft;
+        right = firstRight;
+        run (reference, left, right, 0, total, block);
+    }
 };
 } // namespace
 
@@ -246,11 +256,8 @@ TEST (Reverb, SlotSwitchKeepsTheOldTailRingingWhileTheNewSlotStarts)
     s.damping = 0.3f;
     s.mix = 0.5f;
 
-    // Reference: slot A alone, never switched; after the first burst its output is its tail.
-    Reverb reference;
-    setUp (reference, s, SwitchScene::sampleRate, SwitchScene::block);
-    auto tailL = scene.firstLeft, tailR = scene.firstRight;
-    run (reference, tailL, tailR, 0, SwitchScene::total, SwitchScene::block);
+    std::vector<float> tailL, tailR;
+    scene.renderUnswitched (s, tailL, tailR);
 
     // Switched: A hears the first burst, B (same settings) the second one.
     Reverb switched;
@@ -300,10 +307,8 @@ TEST (Reverb, SwitchingBackCarriesOnTheTailAndSpilloverOffCutsIt)
     s.roomSize = 0.8f;
     s.mix = 0.5f;
 
-    Reverb reference;
-    setUp (reference, s, SwitchScene::sampleRate, SwitchScene::block);
-    auto refL = scene.firstLeft, refR = scene.firstRight;
-    run (reference, refL, refR, 0, SwitchScene::total, SwitchScene::block);
+    std::vector<float> refL, refR;
+    scene.renderUnswitched (s, refL, refR);
 
     // A -> B (B's mix is 0) -> A within the tail: A's reverberation goes on, no restart.
     {

@@ -17,6 +17,7 @@ void EffectChain::attach (juce::AudioProcessorValueTreeState* newTree)
         return;
 
     // Effects attach here, in the preparation order.
+    pitchShifter.attach (tree, ids::prefix::ps);
     flanger.attach (tree, ids::prefix::flanger);
     phaser.attach (tree, ids::prefix::phaser);
     wah.attach (tree, ids::prefix::wah);
@@ -62,6 +63,7 @@ void EffectChain::prepare (double newSampleRate, int newMaximumBlockSize)
 void EffectChain::reprepare()
 {
     // Effects prepare here, in the preparation order.
+    pitchShifter.prepare (sampleRate, maximumBlockSize);
     flanger.prepare (sampleRate, maximumBlockSize);
     phaser.prepare (sampleRate, maximumBlockSize);
     wah.prepare (sampleRate, maximumBlockSize);
@@ -107,7 +109,7 @@ int EffectChain::getLatencySamples() const noexcept
 {
     // The sum of the delays of the effects that have one. Each of them delays its signal by the
     // same amount whether it is on, off or fading, so this is the true delay of the chain.
-    return saturator.getLatencySamples();
+    return saturator.getLatencySamples() + pitchShifter.getLatencySamples();
 }
 
 void EffectChain::addFeedback (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
@@ -150,6 +152,7 @@ void EffectChain::addTestSources (juce::AudioBuffer<float>& buffer, int m, int n
 
 void EffectChain::processPreSection (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
 {
+    run (pitchShifter, buffer, m, n);
     run (flanger, buffer, m, n);
     run (phaser, buffer, m, n);
     run (wah, buffer, m, n);

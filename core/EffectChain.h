@@ -7,6 +7,7 @@
 #include "dsp/HpLpFilter.h"
 #include "dsp/MultibandSaturator.h"
 #include "dsp/Phaser.h"
+#include "dsp/PitchShifter.h"
 #include "dsp/Tremolo.h"
 #include "dsp/Wah.h"
 
@@ -64,6 +65,7 @@ public:
     bo::dsp::Phaser& getPhaser (int instance) noexcept   { return instance == 0 ? phaser : phaser2; }
     bo::dsp::Wah& getWah (int instance) noexcept         { return instance == 0 ? wah : wah2; }
     bo::dsp::Tremolo& getTremolo() noexcept              { return tremolo; }
+    bo::dsp::PitchShifter& getPitchShifter() noexcept    { return pitchShifter; }
     int getMaximumBlockSize() const noexcept { return maximumBlockSize; }
 
 private:
@@ -86,6 +88,7 @@ private:
     // Space and output: reverb, delay, looper, advanced looper, limiter.
     // Test sources: test player, test generator.
 
+    bo::dsp::PitchShifter pitchShifter;
     bo::dsp::Flanger flanger;
     bo::dsp::Phaser phaser;
     bo::dsp::Wah wah;

@@ -142,7 +142,7 @@ TEST (PitchShifter, OctaverOutputIsTheInputDelayedByTheReportedLatency)
     {
         auto p = makeShifter (0, { { ps::semitones, c.semitones }, { ps::resampleCrossfadeMs, c.crossfadeMs }, { ps::octBase, 1.0f } });
         const int latency = p->getLatencySamples();
-        EXPECT_EQ (latency, ResampleEngine::windowFor (1.0f, (int) (c.crossfadeMs * rate / 1000.0)) + p->getEffectChain().getSaturator().getLatencySamples());
+        EXPECT_EQ (p->getEffectChain().getPitchShifter().getLatencySamples(), ResampleEngine::windowFor (1.0f, (int) (c.crossfadeMs * rate / 1000.0)));
 
         const auto input = guitar (48000);
         auto output = input;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <random>
 
 /** Shared pieces of the benchmarks: a block of guitar-like test signal and the deadline counter. */
@@ -48,6 +48,28 @@ void runStereoEffect (benchmark::State& state, Effect& effect, double sampleRate
             block.copyFrom (ch, 0, source, ch, offset, blockSize);
 
         effect.processStereo (block.getWritePointer (0), block.getWritePointer (1), blockSize);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+        offset = (offset + blockSize) % (source.getNumSamples() - blockSize + 1);
+    }
+
+    reportDeadlineShare (state, blockSize, sampleRate);
+}
+
+/** The benchmark loop of a whole prepared processor: one stereo block of the test signal per
+    iteration, then the deadline share. */
+inline void processBlocks (benchmark::State& state, juce::AudioProcessor& processor, int blockSize, double sampleRate)
+{
+    juce::AudioBuffer<float> source (2, blockSize * 64), block (2, blockSize);
+    fillTestSignal (source, sampleRate);
+    juce::MidiBuffer midi;
+    int offset = 0;
+
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, source, ch, offset, blockSize);
+
+        processor.processBlock (block, midi);
         benchmark::DoNotOptimize (block.getReadPointer (0));
         offset = (offset + blockSize) % (source.getNumSamples() - blockSize + 1);
     }

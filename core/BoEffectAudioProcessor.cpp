@@ -236,7 +236,9 @@ void BoEffectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     const auto m = juce::jmin (2, getMainBusNumInputChannels(), buffer.getNumChannels());
     const auto total = buffer.getNumSamples();
 
-    for (int ch = m; ch < buffer.getNumChannels(); ++ch)
+    // Only output channels are cleared: the buffer's channels past the outputs carry the
+    // side-chain input, which the modulation analysis still has to read.
+    for (int ch = m; ch < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels()); ++ch)
         buffer.clear (ch, 0, total);
 
     if (m <= 0 || total <= 0 || preparedBlockSize <= 0)

@@ -73,7 +73,8 @@ private:
     const std::atomic<bo::modulation::ModulationEngine*>* engineSource = nullptr;
     std::atomic<float>* treeRaw = nullptr;
 
-    // Where this id's modulator sits in the engine, so the per-sample query needs no string search.
+    // What the per-sample query remembers (slot and last answer), so it needs no string search
+    // and, between ticks, no lock. Queried from one thread at a time (the audio thread).
     mutable bo::modulation::ModulatorLookup lookup;
 
     JUCE_DECLARE_NON_COPYABLE (ModulatedParameter)

@@ -185,10 +185,12 @@ void ModulationEngine::prepare (double newSampleRate, int newMaximumBlockSize)
 //==================================================================================================
 void ModulationEngine::bumpGeneration() noexcept
 {
-    generation = ++generationCounter;
+    auto next = ++generationCounter;
 
-    if (generation == 0)
-        generation = ++generationCounter;
+    if (next == 0)
+        next = ++generationCounter;
+
+    generation.store (next, std::memory_order_relaxed);
 }
 
 int ModulationEngine::findSlot (const juce::String& parameterId) const noexcept
@@ -391,11 +393,18 @@ void ModulationEngine::tick() noexcept
     const auto globalNote = globalNoteValue.load (std::memory_order_relaxed);
     const auto tempo = bpm.load (std::memory_order_relaxed);
 
+    if (readCounter < std::numeric_limits<int>::max())
+        ++readCounter;
+
+    // Without modulators there is nothing to advance (and no follower, so no analysis to read).
+    if (numModulators.load (std::memory_order_relaxed) == 0)
+        return;
+
     const juce::SpinLock::ScopedLockType sl (lock);
 
-    if (samplesInBlock > 0 && readCounter < samplesInBlock)
+    if (samplesInBlock > 0 && readCounter <= samplesInBlock)
     {
-        const auto pos = (writeIndex - samplesInBlock + ringSize + readCounter) % ringSize;
+        const auto pos = (writeIndex - samplesInBlock + ringSize + readCounter - 1) % ringSize;
 
         for (int r = 0; r < numRings; ++r)
             currentSample[r] = rings[r][(size_t) pos];
@@ -404,8 +413,7 @@ void ModulationEngine::tick() noexcept
     for (auto& m : modulators)
         tickModulator (*m, rateHz, smoothingMs, globalSync, globalNote, tempo);
 
-    if (readCounter < std::numeric_limits<int>::max())
-        ++readCounter;
+    tickCount.store (tickCount.load (std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
 void ModulationEngine::tickModulator (Modulator& m, float globalRateHz, float smoothingMs, bool globalSync, int globalNote, double tempo) noexcept
@@ -664,16 +672,27 @@ ModulationValue ModulationEngine::getModulation (const juce::String& parameterId
 
 ModulationValue ModulationEngine::getModulation (const juce::String& parameterId, ModulatorLookup& lookup) const noexcept
 {
-    const juce::SpinLock::ScopedLockType sl (lock);
-    auto state = lookup.state.load (std::memory_order_relaxed);
+    // Published values change only in tick() and the layout only under a new generation: while
+    // neither has moved, the remembered answer is still the engine's answer.
+    const auto tickNow = tickCount.load (std::memory_order_acquire);
 
-    if ((juce::uint32) (state >> 32) != generation)
+    if (lookup.answerGeneration != 0 && lookup.answerTick == tickNow
+        && lookup.answerGeneration == generation.load (std::memory_order_relaxed))
+        return lookup.answer;
+
+    const juce::SpinLock::ScopedLockType sl (lock);
+    const auto currentGeneration = generation.load (std::memory_order_relaxed);
+
+    if (lookup.slotGeneration != currentGeneration)
     {
-        state = ((juce::uint64) generation << 32) | (juce::uint64) (juce::uint32) (findSlot (parameterId) + 1);
-        lookup.state.store (state, std::memory_order_relaxed);
+        lookup.slot = findSlot (parameterId);
+        lookup.slotGeneration = currentGeneration;
     }
 
-    return readSlot ((int) (juce::uint32) state - 1);
+    lookup.answer = readSlot (lookup.slot);
+    lookup.answerTick = tickNow;
+    lookup.answerGeneration = currentGeneration;
+    return lookup.answer;
 }
 
 float ModulationEngine::getModulatedValue (const juce::String& parameterId, juce::AudioProcessorValueTreeState& tree) const noexcept

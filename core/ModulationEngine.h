@@ -21,12 +21,18 @@ struct ModulationValue
     float rangeEnd = 1.0f;
 };
 
-/** Where one parameter id's modulator sits inside an engine, remembered by the caller between
-    queries so that a per-sample query does not search by string. It stays valid until the engine
-    adds or removes a modulator, which the engine notices by its layout generation. */
+/** What one querying parameter remembers between its queries: where its id's modulator sits
+    inside the engine (valid until the engine adds or removes a modulator, which bumps the
+    engine's layout generation) and the last answer (valid until the next tick or layout change).
+    So a per-sample query needs neither a string search nor, within a block, the lock.
+    One lookup belongs to one querying thread at a time (an effect's audio thread). */
 struct ModulatorLookup
 {
-    std::atomic<juce::uint64> state { 0 };   // generation in the high half, slot + 1 in the low half (0: none)
+    juce::uint32 slotGeneration = 0;   // 0: nothing remembered
+    int slot = -1;
+    juce::uint64 answerTick = 0;
+    juce::uint32 answerGeneration = 0;
+    ModulationValue answer;
 };
 
 /** Audio-side modulation: one modulator per modulated parameter id (an LFO, an envelope follower
@@ -90,7 +96,8 @@ public:
     // --- queries (any thread, under the lock) --------------------------------------------------
     ModulationValue getModulation (const juce::String& parameterId) const noexcept;
 
-    /** The same answer, using (and refreshing) the caller's remembered slot for the id. */
+    /** The same answer, using (and refreshing) what the caller remembers for the id: the slot,
+        and the answer itself while no tick and no layout change has happened since. */
     ModulationValue getModulation (const juce::String& parameterId, ModulatorLookup& lookup) const noexcept;
 
     /** The tree's raw value of the id with the published modulation applied and limited to the
@@ -122,7 +129,8 @@ private:
 
     mutable juce::SpinLock lock;
     std::vector<std::unique_ptr<Modulator>> modulators;
-    juce::uint32 generation = 0;
+    std::atomic<juce::uint32> generation { 0 };   // changed under the lock; read without it for the answer cache
+    std::atomic<juce::uint64> tickCount { 0 };     // written by the audio thread only
 
     std::atomic<int> numModulators { 0 };
     std::atomic<int> numEnvelopes { 0 };

@@ -7,6 +7,7 @@
 #include "dsp/HpLpFilter.h"
 #include "dsp/MultibandSaturator.h"
 #include "dsp/Phaser.h"
+#include "dsp/TestAudioGenerator.h"
 #include "dsp/Tremolo.h"
 #include "dsp/Wah.h"
 
@@ -64,6 +65,7 @@ public:
     bo::dsp::Phaser& getPhaser (int instance) noexcept   { return instance == 0 ? phaser : phaser2; }
     bo::dsp::Wah& getWah (int instance) noexcept         { return instance == 0 ? wah : wah2; }
     bo::dsp::Tremolo& getTremolo() noexcept              { return tremolo; }
+    bo::dsp::TestAudioGenerator& getTestGenerator() noexcept { return testGenerator; }
     int getMaximumBlockSize() const noexcept { return maximumBlockSize; }
 
 private:
@@ -99,6 +101,8 @@ private:
     bo::dsp::Phaser phaser2;
     bo::dsp::Wah wah2;
     bo::dsp::Tremolo tremolo;
+
+    bo::dsp::TestAudioGenerator testGenerator;
 
     juce::AudioBuffer<float> scratch;
     juce::AudioBuffer<float> feedback;

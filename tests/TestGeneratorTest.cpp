@@ -296,6 +296,7 @@ TEST (TestGenerator, ChainAddsItTwiceOnAMonoBus)
         testutil::setParam (tree, bo::ids::testGenType, (float) TestSignalType::sine);
         testutil::setParam (tree, bo::ids::testGenGain, -12.0f);
         testutil::setParam (tree, bo::ids::testGenFrequency, 500.0f);
+        testutil::setParam (tree, bo::ids::limiter::enabled, 0.0f);   // measure the sources alone
 
         juce::AudioBuffer<float> buffer (channels, 9600);
         buffer.clear();

@@ -7,6 +7,7 @@
 #include "dsp/Flanger.h"
 #include "dsp/HpLpFilter.h"
 #include "dsp/Limiter.h"
+#include "dsp/Looper.h"
 #include "dsp/MultibandSaturator.h"
 #include "dsp/NoiseGate.h"
 #include "dsp/Phaser.h"
@@ -72,6 +73,7 @@ public:
     bo::dsp::Tremolo& getTremolo() noexcept              { return tremolo; }
     bo::dsp::Reverb& getReverb() noexcept                { return reverb; }
     bo::dsp::StereoDelay& getDelay() noexcept            { return delay; }
+    bo::dsp::Looper& getLooper() noexcept                { return looper; }
     bo::dsp::NoiseGate& getNoiseGate() noexcept          { return noiseGate; }
     bo::dsp::Compressor& getCompressor (int instance) noexcept { return instance == 0 ? compressor : compressor2; }
     bo::dsp::Limiter& getLimiter() noexcept              { return limiter; }
@@ -88,6 +90,9 @@ private:
         else
             effect.processMono (buffer.getWritePointer (0), n);
     }
+
+    /** The looper step: the process-wide looper mode picks the simple or the advanced looper. */
+    void processLooperStep (juce::AudioBuffer<float>& buffer, int m, int n) noexcept;
 
     float rawValue (std::atomic<float>* p, float fallback) const noexcept { return p != nullptr ? p->load (std::memory_order_relaxed) : fallback; }
 
@@ -117,6 +122,7 @@ private:
 
     bo::dsp::Reverb reverb;
     bo::dsp::StereoDelay delay;
+    bo::dsp::Looper looper;
     bo::dsp::Limiter limiter;
     bo::dsp::TestAudioGenerator testGenerator;
 

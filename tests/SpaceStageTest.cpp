@@ -11,23 +11,6 @@ namespace delayId = bo::ids::delay;
 
 namespace
 {
-    /** A host play head that reports a fixed tempo. */
-    class FixedTempoPlayHead : public juce::AudioPlayHead
-    {
-    public:
-        explicit FixedTempoPlayHead (double bpmToReport) : bpm (bpmToReport) {}
-
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm (bpm);
-            info.setIsPlaying (true);
-            return info;
-        }
-
-        double bpm;
-    };
-
     /** A prepared processor whose only latency is the (switched-off) limiter's look-ahead. */
     std::unique_ptr<BoEffectAudioProcessor> makeQuietProcessor (double sampleRate, int blockSize, int channels)
     {

@@ -17,6 +17,8 @@ void EffectChain::attach (juce::AudioProcessorValueTreeState* newTree)
         return;
 
     // Effects attach here, in the preparation order.
+    noiseGate.attach (tree);
+    compressor.attach (tree, ids::prefix::comp);
     flanger.attach (tree, ids::prefix::flanger);
     phaser.attach (tree, ids::prefix::phaser);
     wah.attach (tree, ids::prefix::wah);
@@ -28,10 +30,13 @@ void EffectChain::attach (juce::AudioProcessorValueTreeState* newTree)
     graphicEQ2.attach (tree, ids::prefix::geq2, ids::prefix::eq2);
     cabinet.attach (tree);
 
+    compressor2.attach (tree, ids::prefix::comp2);
     flanger2.attach (tree, ids::prefix::flanger2);
     phaser2.attach (tree, ids::prefix::phaser2);
     wah2.attach (tree, ids::prefix::wah2);
     tremolo.attach (tree);
+
+    limiter.attach (tree);
 
     testPlayerGain.attach (tree, ids::testPlayerGain);
     testGenGain.attach (tree, ids::testGenGain);
@@ -64,6 +69,8 @@ void EffectChain::prepare (double newSampleRate, int newMaximumBlockSize)
 void EffectChain::reprepare()
 {
     // Effects prepare here, in the preparation order.
+    noiseGate.prepare (sampleRate, maximumBlockSize);
+    compressor.prepare (sampleRate, maximumBlockSize);
     flanger.prepare (sampleRate, maximumBlockSize);
     phaser.prepare (sampleRate, maximumBlockSize);
     wah.prepare (sampleRate, maximumBlockSize);
@@ -75,10 +82,13 @@ void EffectChain::reprepare()
     graphicEQ2.prepare (sampleRate, maximumBlockSize, 2);
     cabinet.prepare (sampleRate, maximumBlockSize, 2);
 
+    compressor2.prepare (sampleRate, maximumBlockSize);
     flanger2.prepare (sampleRate, maximumBlockSize);
     phaser2.prepare (sampleRate, maximumBlockSize);
     wah2.prepare (sampleRate, maximumBlockSize);
     tremolo.prepare (sampleRate, maximumBlockSize);
+
+    limiter.prepare (sampleRate, maximumBlockSize);
 
     if (auto* engine = publishedEngine.load (std::memory_order_acquire))
         engine->prepare (sampleRate, maximumBlockSize);
@@ -113,7 +123,7 @@ int EffectChain::getLatencySamples() const noexcept
 {
     // The sum of the delays of the effects that have one. Each of them delays its signal by the
     // same amount whether it is on, off or fading, so this is the true delay of the chain.
-    return saturator.getLatencySamples();
+    return saturator.getLatencySamples() + limiter.getLatencySamples();
 }
 
 void EffectChain::addFeedback (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
@@ -156,6 +166,8 @@ void EffectChain::addTestSources (juce::AudioBuffer<float>& buffer, int m, int n
 
 void EffectChain::processPreSection (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
 {
+    run (noiseGate, buffer, m, n);
+    run (compressor, buffer, m, n);
     run (flanger, buffer, m, n);
     run (phaser, buffer, m, n);
     run (wah, buffer, m, n);
@@ -180,6 +192,7 @@ void EffectChain::processToneSection (juce::AudioBuffer<float>& buffer, int m, i
 
 void EffectChain::processPostSection (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
 {
+    run (compressor2, buffer, m, n);
     run (flanger2, buffer, m, n);
     run (phaser2, buffer, m, n);
     run (wah2, buffer, m, n);
@@ -188,7 +201,17 @@ void EffectChain::processPostSection (juce::AudioBuffer<float>& buffer, int m, i
 
 void EffectChain::processSpace (juce::AudioBuffer<float>&, int, int) noexcept {}
 
-void EffectChain::processLooperAndLimiter (juce::AudioBuffer<float>&, int, int) noexcept {}
+void EffectChain::processLooperAndLimiter (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
+{
+    // "looperLimiterSwapped" puts the limiter before the looper step, else after it.
+    const bool limiterFirst = rawValue (looperLimiterSwapped, 0.0f) > 0.5f;
+
+    if (limiterFirst)
+        run (limiter, buffer, m, n);
+
+    if (! limiterFirst)
+        run (limiter, buffer, m, n);
+}
 
 void EffectChain::removeNonFinite (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
 {

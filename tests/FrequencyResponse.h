@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <vector>
 
 /** Frequency-domain measurements of an impulse response: the magnitude at any frequency (a direct
@@ -10,6 +11,27 @@
     logarithmic grid. */
 namespace testutil
 {
+
+/** The impulse response of an in-place stereo process (left, right, numSamples): settle samples of
+    silence first, then an impulse of the given height on both channels, processed in blocks.
+    Answers the left channel after the impulse, divided by the height. */
+inline std::vector<float> impulseResponse (const std::function<void (float*, float*, int)>& process, int length,
+                                           int blockSize = 256, int settle = 0, float height = 1.0f)
+{
+    std::vector<float> l ((size_t) (settle + length), 0.0f), r;
+    l[(size_t) settle] = height;
+    r = l;
+
+    for (int start = 0; start < (int) l.size(); start += blockSize)
+        process (l.data() + start, r.data() + start, std::min (blockSize, (int) l.size() - start));
+
+    std::vector<float> h (l.begin() + settle, l.end());
+
+    for (auto& v : h)
+        v /= height;
+
+    return h;
+}
 
 inline double magnitudeAt (const std::vector<float>& impulseResponse, double frequency, double sampleRate)
 {

@@ -1,0 +1,237 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <algorithm>
+#include <cmath>
+
+namespace bo
+{
+
+/** Transport of a loop: shared by the loopers and their panels. */
+enum class LoopTransportState : int
+{
+    stopped = 0,
+    recording = 1,
+    playing = 2,
+    reversed = 3
+};
+
+inline bool isPlayingState (LoopTransportState s) noexcept
+{
+    return s == LoopTransportState::playing || s == LoopTransportState::reversed;
+}
+
+/** Playback speeds x0.25, x0.5, x1, x2, x4: shared by the loopers, the player and their panels. */
+enum class PlaybackSpeed : int
+{
+    quarter = 0,
+    half = 1,
+    normal = 2,
+    twice = 3,
+    fourTimes = 4
+};
+
+/** 0.25, 0.5, 1, 2 or 4; any other value counts as 1. */
+inline double speedFactor (PlaybackSpeed s) noexcept
+{
+    switch (s)
+    {
+        case PlaybackSpeed::quarter:   return 0.25;
+        case PlaybackSpeed::half:      return 0.5;
+        case PlaybackSpeed::normal:    return 1.0;
+        case PlaybackSpeed::twice:     return 2.0;
+        case PlaybackSpeed::fourTimes: return 4.0;
+    }
+
+    return 1.0;
+}
+
+/** One step slower or faster, held at x0.25 and x4. */
+inline PlaybackSpeed slowerSpeed (PlaybackSpeed s) noexcept { return (PlaybackSpeed) std::max (0, (int) s - 1); }
+inline PlaybackSpeed fasterSpeed (PlaybackSpeed s) noexcept { return (PlaybackSpeed) std::min (4, (int) s + 1); }
+
+namespace dsp
+{
+
+/** 4-point Catmull-Rom read at a fractional position; the four neighbours' indices are held
+    inside 0 .. count - 1. */
+inline float interpolateCubic (const float* samples, int count, double position) noexcept
+{
+    if (count <= 0)
+        return 0.0f;
+
+    const auto i = (int) position; // truncation toward zero
+    const auto t = (float) (position - i);
+    const auto at = [samples, count] (int index) { return samples[std::clamp (index, 0, count - 1)]; };
+
+    const auto y0 = at (i < 1 ? 0 : i - 1);
+    const auto y1 = at (i);
+    const auto y2 = at (i + 1);
+    const auto y3 = at (i + 2);
+
+    return y1 + t * (0.5f * (y2 - y0) + t * ((y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3) + t * (1.5f * (y1 - y2) + 0.5f * (y3 - y0))));
+}
+
+/** Loop-end crossfade of one sample read at the given playback position: over the last
+    fadeLength samples of the region the sound fades linearly into the region's first fadeLength
+    samples (reversed: into its last ones read backwards), so the wrap to regionStart + fadeLength
+    is seamless. */
+inline float crossfadeLoopEnd (float sample, const float* samples, int count, double position,
+                               int regionStartIndex, int regionEndIndex, int regionLength, int fadeLength, bool reversed) noexcept
+{
+    if (fadeLength <= 0 || fadeLength >= regionLength)
+        return sample;
+
+    auto offset = position - regionStartIndex;
+
+    if (offset < 0.0)
+        offset += regionLength;
+
+    const auto fadeStart = (double) (regionLength - fadeLength);
+
+    if (offset < fadeStart)
+        return sample;
+
+    const auto u = offset - fadeStart;
+    const auto partner = interpolateCubic (samples, count, reversed ? regionEndIndex - 1 - u : regionStartIndex + u);
+    const auto m = (float) (1.0 - u / fadeLength);
+    return m * sample + (1.0f - m) * partner;
+}
+
+/** The playable part of a loop for one block: the loop region (fractions of the loop length) cut
+    to the samples that may be played (a loop still loading plays only its loaded part). */
+struct LoopRegion
+{
+    int playable = 0;   // P
+    int start = 0;      // S
+    int end = 0;        // E
+    int length = 0;     // R = E - S
+    int fade = 0;       // F = min (R / 2, 512)
+
+    static constexpr int maximumFade = 512;
+
+    static LoopRegion compute (int playable, int loopLength, float regionStart, float regionEnd) noexcept
+    {
+        LoopRegion r;
+        r.playable = std::max (0, playable);
+        r.start = (int) ((double) loopLength * regionStart);
+
+        if (r.start >= r.playable)
+            r.start = r.playable > 0 ? r.playable - 1 : 0;
+
+        r.end = std::min (r.playable, (int) ((double) loopLength * regionEnd));
+        r.length = r.end - r.start;
+        r.fade = std::min (r.length / 2, maximumFade);
+        return r;
+    }
+
+    bool isEmpty() const noexcept { return playable <= 0 || length <= 0; }
+};
+
+/** Position, fade-in and fade-out tail of one playing loop (the simple looper or one slot). */
+struct LoopVoice
+{
+    double playPosition = 0.0;
+    int fadeInRemaining = 0;
+    int tailRemaining = 0;
+    double tailPosition = 0.0;
+    LoopTransportState tailState = LoopTransportState::playing;
+
+    static constexpr int fadeSamples = 512;
+
+    /** A playback starts at the region start with a 512-sample fade-in. */
+    void start (int loopLength, float regionStart) noexcept
+    {
+        playPosition = (int) ((double) loopLength * regionStart);
+        fadeInRemaining = fadeSamples;
+    }
+
+    /** A playback that stops fades out over 512 samples from where it was. */
+    void startTail (LoopTransportState playingState) noexcept
+    {
+        tailRemaining = fadeSamples;
+        tailPosition = playPosition;
+        tailState = playingState;
+    }
+
+    /** Adds the running fade-out tail (times gain) to the block; nothing when no tail runs. */
+    void renderTail (const juce::AudioBuffer<float>& loop, const LoopRegion& region, double speed, float gain,
+                     float* left, float* right, int numSamples) noexcept
+    {
+        if (tailRemaining <= 0 || region.playable <= 0 || loop.getNumChannels() < 1)
+            return;
+
+        const auto* l = loop.getReadPointer (0);
+        const auto* r = loop.getReadPointer (std::min (1, loop.getNumChannels() - 1));
+        const auto s = region.start, e = region.end;
+        const auto reversed = tailState == LoopTransportState::reversed;
+
+        for (int i = 0; i < numSamples && tailRemaining > 0; ++i)
+        {
+            const auto k = (float) tailRemaining--;
+            const auto index = reversed ? e - 1 - (tailPosition - s) : tailPosition;
+            const auto g = gain * k / (float) fadeSamples;
+
+            left[i] += interpolateCubic (l, region.playable, index) * g;
+
+            if (right != nullptr)
+                right[i] += interpolateCubic (r, region.playable, index) * g;
+
+            tailPosition += speed;
+
+            if (e - s > 0)
+            {
+                if (tailPosition >= e)
+                    tailPosition = s + std::fmod (tailPosition - s, (double) (e - s));
+                else if (tailPosition < s)
+                    tailPosition = s;
+            }
+        }
+    }
+
+    /** Reads the loop at the current position (with the loop-end crossfade and the fade-in) for
+        both channels and advances; returns true when the position wrapped. The caller checks that
+        the region is not empty. */
+    bool next (const float* l, const float* r, const LoopRegion& region, double speed, bool reversed,
+               float& outLeft, float& outRight) noexcept
+    {
+        const auto p = playPosition;
+        const auto w = p - region.start;
+        const auto index = reversed ? region.end - 1 - w : p;
+        const auto P = region.playable;
+
+        auto x = crossfadeLoopEnd (interpolateCubic (l, P, index), l, P, p, region.start, region.end, region.length, region.fade, reversed);
+        auto y = crossfadeLoopEnd (interpolateCubic (r, P, index), r, P, p, region.start, region.end, region.length, region.fade, reversed);
+
+        if (fadeInRemaining > 0)
+        {
+            const auto f = 1.0f - (float) fadeInRemaining / (float) fadeSamples;
+            x *= f;
+            y *= f;
+            --fadeInRemaining;
+        }
+
+        outLeft = x;
+        outRight = y;
+
+        bool wrapped = false;
+        playPosition += speed;
+
+        if (playPosition >= region.end)
+        {
+            const auto effective = region.length - region.fade;
+            playPosition = effective > 0 ? region.start + region.fade + std::fmod (playPosition - region.end, (double) effective)
+                                         : (double) region.start;
+            wrapped = true;
+        }
+        else if (playPosition < region.start)
+        {
+            playPosition = region.start;
+        }
+
+        return wrapped;
+    }
+};
+
+} // namespace dsp
+} // namespace bo

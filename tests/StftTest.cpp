@@ -1,0 +1,221 @@
+#include "dsp/pitch/Stft.h"
+
+#include "AllocationCounter.h"
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+using bo::dsp::pitch::SplitRealFft;
+using bo::dsp::pitch::Stft;
+
+namespace
+{
+    /** Two channels of guitar: the riff recording (left) and its open strings (right), or noise
+        when the recordings are missing. */
+    juce::AudioBuffer<float> guitarMaterial (int numSamples)
+    {
+        juce::AudioBuffer<float> out (2, numSamples);
+        const auto riff = testutil::readAudioFile (testutil::sharedAudioFile ("clean-riff.wav"));
+        const auto strings = testutil::readAudioFile (testutil::sharedAudioFile ("open-strings.wav"));
+        std::minstd_rand rng (7);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            out.setSample (0, i, riff.getNumSamples() > i + 48000 ? riff.getSample (0, i + 48000) : noise (rng));
+            out.setSample (1, i, strings.getNumSamples() > i + 4000 ? strings.getSample (0, i + 4000) : noise (rng));
+        }
+
+        return out;
+    }
+}
+
+TEST (SplitRealFft, MatchesTheHalfBinShiftedDftAndInvertsIt)
+{
+    // Even sizes with factors 2, 3 and 5, including one of the form 2 x odd.
+    for (int size : { 2, 6, 16, 30, 90, 1350 })
+    {
+        SplitRealFft fft;
+        fft.setSize (size);
+        std::minstd_rand rng ((unsigned) size);
+        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+        std::vector<float> x ((size_t) size), back ((size_t) size);
+        std::vector<std::complex<float>> spectrum ((size_t) size / 2);
+
+        for (auto& v : x)
+            v = dist (rng);
+
+        fft.forward (x.data(), spectrum.data());
+
+        double worst = 0.0;
+
+        for (int b = 0; b < size / 2; ++b)
+        {
+            std::complex<double> ref;
+
+            for (int n = 0; n < size; ++n)
+                ref += (double) x[(size_t) n] * std::polar (1.0, -juce::MathConstants<double>::twoPi * n * (b + 0.5) / size);
+
+            worst = std::max (worst, std::abs (ref - std::complex<double> (spectrum[(size_t) b])) / std::sqrt ((double) size));
+        }
+
+        EXPECT_LT (worst, 1.0e-5) << "forward transform differs from the DFT at size " << size;
+
+        fft.inverse (spectrum.data(), back.data());
+
+        for (int n = 0; n < size; ++n)
+            ASSERT_NEAR (back[(size_t) n], x[(size_t) n], 2.0e-5f) << "size " << size << " sample " << n;
+    }
+}
+
+TEST (SplitRealFft, FastSizesAreEvenAndSmooth)
+{
+    EXPECT_EQ (SplitRealFft::fastSizeAtLeast (5760), 5760);
+    EXPECT_EQ (SplitRealFft::fastSizeAtLeast (5292), 5400);
+    EXPECT_EQ (SplitRealFft::fastSizeAtLeast (7), 8);
+    EXPECT_EQ (SplitRealFft::fastSizeAtLeast (61), 64);
+}
+
+/** Frames every `interval` samples, analysed and resynthesised unchanged, as a spectral effect
+    drives the transform: the output is the input delayed by the block length. */
+TEST (Stft, AnalysisThenSynthesisReconstructsTheInputDelayedByTheBlock)
+{
+    struct Case { int block, interval; };
+    const Case cases[] = { { 5760, 1440 }, { 5292, 1323 }, { 1024, 256 }, { 100, 25 }, { 64, 16 }, { 600, 600 }, { 1000, 333 } };
+
+    const int length = 30000;
+    const auto input = guitarMaterial (length);
+
+    for (const auto& c : cases)
+    {
+        Stft stft;
+        stft.configure (2, c.block, c.interval, c.interval + 1);
+        ASSERT_EQ (stft.getLatency(), c.block);
+        ASSERT_GE (stft.getFftSize(), c.block);
+
+        juce::AudioBuffer<float> out (2, length);
+        const float* const in[] = { input.getReadPointer (0), input.getReadPointer (1) };
+        int written = 0, sinceFrame = c.interval;
+
+        for (int t = 0; t < length; ++t)
+        {
+            if (sinceFrame >= c.interval)
+            {
+                sinceFrame = 0;
+                stft.writeInput (in, written, t - written);
+                written = t;
+                stft.stashInput();
+
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    stft.analyse (ch, 0);
+                    stft.synthesise (ch, 0);
+                }
+            }
+
+            ++sinceFrame;
+
+            for (int ch = 0; ch < 2; ++ch)
+                out.setSample (ch, t, stft.readOutput (ch));
+
+            stft.advanceOutput();
+        }
+
+        float worst = 0.0f;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int t = c.block; t < length; ++t)
+                worst = std::max (worst, std::abs (out.getSample (ch, t) - input.getSample (ch, t - c.block)));
+
+        EXPECT_LT (worst, 2.0e-5f) << "block " << c.block << " interval " << c.interval << " does not reconstruct";
+    }
+}
+
+TEST (Stft, AnalysisOfAnEarlierFrameAndSynthesisAheadLineUp)
+{
+    // A frame analysed `interval` samples in the past equals the frame analysed when that input
+    // was current; a frame synthesised `ahead` samples later comes out that much later.
+    const int block = 1024, interval = 256;
+    const auto input = guitarMaterial (8192);
+    const float* const in[] = { input.getReadPointer (0), input.getReadPointer (1) };
+
+    Stft now, earlier;
+    now.configure (2, block, interval, interval + 1);
+    earlier.configure (2, block, interval, interval + 1);
+
+    earlier.writeInput (in, 0, 4000);
+    earlier.stashInput();
+    earlier.analyse (1, 0);
+
+    now.writeInput (in, 0, 3000);
+    now.writeInput (in, 3000, 1000 + interval);
+    now.stashInput();
+    now.analyse (1, interval);
+
+    for (int b = 0; b < now.getBins(); ++b)
+        ASSERT_EQ (now.spectrum (1)[b], earlier.spectrum (1)[b]) << "bin " << b;
+
+    // Synthesis ahead: the same frame placed 100 samples later.
+    Stft a, b;
+    a.configure (1, block, interval, 0);
+    b.configure (1, block, interval, 0);
+    const float* const mono[] = { input.getReadPointer (0) };
+
+    for (auto* s : { &a, &b })
+    {
+        s->writeInput (mono, 0, 3000);
+        s->stashInput();
+        s->analyse (0, 0);
+    }
+
+    a.synthesise (0, 0);
+    b.synthesise (0, 100);
+
+    std::vector<float> outA, outB;
+
+    for (int i = 0; i < block + 100; ++i)
+    {
+        outA.push_back (a.readOutput (0));
+        outB.push_back (b.readOutput (0));
+        a.advanceOutput();
+        b.advanceOutput();
+    }
+
+    for (int i = 0; i < block; ++i)
+        ASSERT_EQ (outB[(size_t) i + 100], outA[(size_t) i]);
+
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ (outB[(size_t) i], 0.0f);
+}
+
+TEST (Stft, StepsAllocateNothingAfterConfiguration)
+{
+    Stft stft;
+    stft.configure (2, 5760, 1440, 1441);
+    std::vector<float> x (4096, 0.25f);
+    const float* const in[] = { x.data(), x.data() };
+
+    testutil::AllocationCounter counter;
+
+    for (int k = 0; k < 3; ++k)
+    {
+        stft.writeInput (in, 0, 1440);
+        stft.stashInput();
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            stft.analyse (ch, 0);
+            stft.analyse (ch, 1440);
+            stft.synthesise (ch, 0);
+        }
+
+        for (int i = 0; i < 1440; ++i)
+        {
+            x[0] += stft.readOutput (0);
+            stft.advanceOutput();
+        }
+    }
+
+    EXPECT_EQ (counter.count(), 0u);
+}

@@ -36,6 +36,8 @@ void EffectChain::attach (juce::AudioProcessorValueTreeState* newTree)
     wah2.attach (tree, ids::prefix::wah2);
     tremolo.attach (tree);
 
+    reverb.attach (tree);
+    delay.attach (tree);
     limiter.attach (tree);
 
     testPlayerGain.attach (tree, ids::testPlayerGain);
@@ -88,6 +90,8 @@ void EffectChain::reprepare()
     wah2.prepare (sampleRate, maximumBlockSize);
     tremolo.prepare (sampleRate, maximumBlockSize);
 
+    reverb.prepare (sampleRate, maximumBlockSize, 2);
+    delay.prepare (sampleRate, maximumBlockSize);
     limiter.prepare (sampleRate, maximumBlockSize);
 
     if (auto* engine = publishedEngine.load (std::memory_order_acquire))
@@ -97,16 +101,21 @@ void EffectChain::reprepare()
 void EffectChain::setTempo (double bpm) noexcept
 {
     // Only the pre-section flanger and phaser follow the host; their post-section twins keep
-    // their own tempo. The tremolo's synced rates follow the host too.
+    // their own tempo. The tremolo's synced rates and the delay's synced times follow the host too.
     flanger.setTempo (bpm);
     phaser.setTempo (bpm);
     tremolo.setTempo (bpm);
+    delay.setTempo (bpm);
 }
 
 void EffectChain::setActiveSlot (int slotIndex) noexcept
 {
+    // Audio thread, while the slot switch holds the output silent. Indices outside 0..5 change nothing.
     if (slotIndex < 0 || slotIndex > 5)
         return;
+
+    reverb.switchSlot (slotIndex);
+    delay.switchSlot (slotIndex);
 }
 
 void EffectChain::resetToneSection() noexcept
@@ -199,7 +208,14 @@ void EffectChain::processPostSection (juce::AudioBuffer<float>& buffer, int m, i
     run (tremolo, buffer, m, n);
 }
 
-void EffectChain::processSpace (juce::AudioBuffer<float>&, int, int) noexcept {}
+void EffectChain::processSpace (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
+{
+    run (reverb, buffer, m, n);
+
+    // The delay has one entry; on a mono bus the one channel is both its left and its right.
+    auto* left = buffer.getWritePointer (0);
+    delay.process (left, m >= 2 ? buffer.getWritePointer (1) : left, n);
+}
 
 void EffectChain::processLooperAndLimiter (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
 {

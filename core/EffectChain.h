@@ -11,6 +11,8 @@
 #include "dsp/MultibandSaturator.h"
 #include "dsp/NoiseGate.h"
 #include "dsp/Phaser.h"
+#include "dsp/Reverb.h"
+#include "dsp/StereoDelay.h"
 #include "dsp/Tremolo.h"
 #include "dsp/Wah.h"
 
@@ -73,6 +75,8 @@ public:
     bo::dsp::Phaser& getPhaser (int instance) noexcept   { return instance == 0 ? phaser : phaser2; }
     bo::dsp::Wah& getWah (int instance) noexcept         { return instance == 0 ? wah : wah2; }
     bo::dsp::Tremolo& getTremolo() noexcept              { return tremolo; }
+    bo::dsp::Reverb& getReverb() noexcept                { return reverb; }
+    bo::dsp::StereoDelay& getDelay() noexcept            { return delay; }
     bo::dsp::NoiseGate& getNoiseGate() noexcept          { return noiseGate; }
     bo::dsp::Compressor& getCompressor (int instance) noexcept { return instance == 0 ? compressor : compressor2; }
     bo::dsp::Limiter& getLimiter() noexcept              { return limiter; }
@@ -122,6 +126,8 @@ private:
     bo::dsp::Wah wah2;
     bo::dsp::Tremolo tremolo;
 
+    bo::dsp::Reverb reverb;
+    bo::dsp::StereoDelay delay;
     bo::dsp::Limiter limiter;
 
     juce::AudioBuffer<float> scratch;

@@ -555,3 +555,21 @@ TEST_F (EngineFixture, GlobalSettersLimitTheirValues)
     engine.setGlobalNoteValueIndex (99);
     EXPECT_EQ (engine.getGlobalNoteValueIndex(), 15);
 }
+
+TEST_F (EngineFixture, PerlinKeepsMovingAfterALongRun)
+{
+    // Once a single-precision position grows large, adding the per-sample step rounds away and
+    // the noise would freeze: after 2^24 to 2^25 samples whatever the rate, six to twelve minutes
+    // at 48 kHz. At 5.8 Hz the step (about 1.21e-4) is lost once the position reaches 2048.
+    engine.setGlobalRate (5.8f);
+    auto s = lfo (ModulationSettings::perlin);
+    s.rate = 1.0f;
+    install (s, { 0.0f, 1.0f }, 48000.0);
+
+    for (int i = 0; i < (1 << 24) + 500000; ++i)
+        engine.tick();
+
+    const auto late = trace (engine, 4800);        // a tenth of a second: half a noise cell
+    const auto [lo, hi] = std::minmax_element (late.begin(), late.end());
+    EXPECT_GT (*hi - *lo, 1.0e-3f) << "the noise stopped moving";
+}

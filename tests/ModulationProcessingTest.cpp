@@ -15,19 +15,6 @@ namespace
     constexpr float gainStart = -24.0f, gainSpan = 48.0f;   // outputGain's range
     constexpr float rawGainDb = -6.0f;
 
-    class HostTempo : public juce::AudioPlayHead
-    {
-    public:
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm (bpm);
-            return info;
-        }
-
-        double bpm = 120.0;
-    };
-
     /** The outputGain value for a modulation amount, by mapping mode. */
     float mapped (float raw, float amount, int mode)
     {
@@ -275,7 +262,7 @@ TEST (ModulationProcessing, TempoSyncedLfoFollowsTheHostTempo)
     constexpr int block = 32;
     auto p = makeModulatedProcessor (block);
     setParam (p->getParameters(), bo::ids::globalModRate, 7.83f);
-    HostTempo host;
+    FixedTempoPlayHead host (120.0);
     p->setPlayHead (&host);
 
     ModulationSettings s;
@@ -358,8 +345,7 @@ TEST (ModulationProcessing, HostileSettingsKeepTheOutputFinite)
     }
 
     setParam (p->getParameters(), bo::ids::tremolo::enabled, 1.0f);
-    HostTempo host;
-    host.bpm = 999.0;
+    FixedTempoPlayHead host (999.0);
     p->setPlayHead (&host);
 
     auto input = readAudioFile (sharedAudioFile ("clean-riff.wav"));

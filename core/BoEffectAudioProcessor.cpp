@@ -52,7 +52,7 @@ BoEffectAudioProcessor::BoEffectAudioProcessor()
     bo::StateManager::PlayerAccess testPlayerFile;
     testPlayerFile.getPath = [this] { return chain.getTestPlayer().getCurrentFile().getFullPathName(); };
     testPlayerFile.load = [this] (const juce::File& file) { chain.getTestPlayer().requestLoad (file); };
-    std::function<void()> pitchShifterRefresh;
+    std::function<void()> pitchShifterRefresh = [this] { chain.getPitchShifter().refreshFromParameters(); };
 
     auto& curveModel = chain.getSaturator().getCurveModel();
 

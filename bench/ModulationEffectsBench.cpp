@@ -16,22 +16,7 @@ namespace
     template <typename Effect>
     void run (benchmark::State& state, Effect& effect)
     {
-        const auto blockSize = (int) state.range (0);
-        juce::AudioBuffer<float> source (2, blockSize * 64), block (2, blockSize);
-        benchutil::fillTestSignal (source, sampleRate);
-        int offset = 0;
-
-        for (auto _ : state)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                block.copyFrom (ch, 0, source, ch, offset, blockSize);
-
-            effect.processStereo (block.getWritePointer (0), block.getWritePointer (1), blockSize);
-            benchmark::DoNotOptimize (block.getReadPointer (0));
-            offset = (offset + blockSize) % (source.getNumSamples() - blockSize + 1);
-        }
-
-        benchutil::reportDeadlineShare (state, blockSize, sampleRate);
+        benchutil::runStereoEffect (state, effect, (int) state.range (0), sampleRate);
     }
 }
 

@@ -21,9 +21,9 @@ void EffectChain::attach (juce::AudioProcessorValueTreeState* newTree)
     phaser.attach (tree, ids::prefix::phaser);
     wah.attach (tree, ids::prefix::wah);
 
-    filter1.attach (tree, "flt1");
+    filter1.attach (tree, ids::prefix::flt1);
     saturator.attach (tree);
-    filter2.attach (tree, "flt2");
+    filter2.attach (tree, ids::prefix::flt2);
     cabinet.attach (tree);
 
     flanger2.attach (tree, ids::prefix::flanger2);

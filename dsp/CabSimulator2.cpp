@@ -1,6 +1,7 @@
 #include "CabSimulator2.h"
 
 #include "SampleGuards.h"
+#include "core/ParameterIds.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -9,27 +10,7 @@ namespace bo::dsp
 
 namespace
 {
-    namespace id
-    {
-        constexpr const char* enabled       = "cabEnabled";
-        constexpr const char* hpFreq        = "cabHPFreq";
-        constexpr const char* hpQ           = "cabHPQ";
-        constexpr const char* hpCascade     = "cabHPCascade";
-        constexpr const char* lowShelfFreq  = "cabLowShelfFreq";
-        constexpr const char* lowShelfGain  = "cabLowShelfGain";
-        constexpr const char* lowShelfQ     = "cabLowShelfQ";
-        constexpr const char* highShelfFreq = "cabHighShelfFreq";
-        constexpr const char* highShelfGain = "cabHighShelfGain";
-        constexpr const char* highShelfQ    = "cabHighShelfQ";
-        constexpr const char* lpFreq        = "cabLPFreq";
-        constexpr const char* lpQ           = "cabLPQ";
-        constexpr const char* lpCascade     = "cabLPCascade";
-        constexpr const char* volume        = "cabVolume";
-
-        juce::String peakFreq (int band) { return "cabPeak" + juce::String (band) + "Freq"; }
-        juce::String peakGain (int band) { return "cabPeak" + juce::String (band) + "Gain"; }
-        juce::String peakQ (int band)    { return "cabPeak" + juce::String (band) + "Q"; }
-    }
+    namespace id = bo::ids::cabinet;
 
     constexpr float frequencyRamp = 0.02f;
     constexpr float otherRamp = 0.006f;

@@ -1,16 +1,17 @@
 #include "HpLpFilter.h"
 
 #include "SampleGuards.h"
+#include "core/ParameterIds.h"
 
 namespace bo::dsp
 {
 
 namespace
 {
-    constexpr const char* suffixHpfFreq = "HPFFreq";
-    constexpr const char* suffixLpfFreq = "LPFFreq";
-    constexpr const char* suffixFilterQ = "FilterQ";
-    constexpr const char* suffixEnabled = "Enabled";
+    constexpr const char* suffixHpfFreq = bo::ids::filter::hpfFreq;
+    constexpr const char* suffixLpfFreq = bo::ids::filter::lpfFreq;
+    constexpr const char* suffixFilterQ = bo::ids::filter::filterQ;
+    constexpr const char* suffixEnabled = bo::ids::filter::enabled;
 
     constexpr float rampSeconds = 0.02f;
 }

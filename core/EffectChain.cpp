@@ -17,6 +17,8 @@ void EffectChain::attach (juce::AudioProcessorValueTreeState* newTree)
         return;
 
     // Effects attach here, in the preparation order.
+    noiseGate.attach (tree);
+    compressor.attach (tree, ids::prefix::comp);
     flanger.attach (tree, ids::prefix::flanger);
     phaser.attach (tree, ids::prefix::phaser);
     wah.attach (tree, ids::prefix::wah);
@@ -26,10 +28,15 @@ void EffectChain::attach (juce::AudioProcessorValueTreeState* newTree)
     filter2.attach (tree, ids::prefix::flt2);
     cabinet.attach (tree);
 
+    compressor2.attach (tree, ids::prefix::comp2);
     flanger2.attach (tree, ids::prefix::flanger2);
     phaser2.attach (tree, ids::prefix::phaser2);
     wah2.attach (tree, ids::prefix::wah2);
     tremolo.attach (tree);
+
+    reverb.attach (tree);
+    delay.attach (tree);
+    limiter.attach (tree);
 
     testPlayerGain.attach (tree, ids::testPlayerGain);
     testGenGain.attach (tree, ids::testGenGain);
@@ -62,6 +69,8 @@ void EffectChain::prepare (double newSampleRate, int newMaximumBlockSize)
 void EffectChain::reprepare()
 {
     // Effects prepare here, in the preparation order.
+    noiseGate.prepare (sampleRate, maximumBlockSize);
+    compressor.prepare (sampleRate, maximumBlockSize);
     flanger.prepare (sampleRate, maximumBlockSize);
     phaser.prepare (sampleRate, maximumBlockSize);
     wah.prepare (sampleRate, maximumBlockSize);
@@ -71,10 +80,15 @@ void EffectChain::reprepare()
     filter2.prepare (sampleRate, maximumBlockSize, 2);
     cabinet.prepare (sampleRate, maximumBlockSize, 2);
 
+    compressor2.prepare (sampleRate, maximumBlockSize);
     flanger2.prepare (sampleRate, maximumBlockSize);
     phaser2.prepare (sampleRate, maximumBlockSize);
     wah2.prepare (sampleRate, maximumBlockSize);
     tremolo.prepare (sampleRate, maximumBlockSize);
+
+    reverb.prepare (sampleRate, maximumBlockSize, 2);
+    delay.prepare (sampleRate, maximumBlockSize);
+    limiter.prepare (sampleRate, maximumBlockSize);
 
     if (auto* engine = publishedEngine.load (std::memory_order_acquire))
         engine->prepare (sampleRate, maximumBlockSize);
@@ -83,16 +97,21 @@ void EffectChain::reprepare()
 void EffectChain::setTempo (double bpm) noexcept
 {
     // Only the pre-section flanger and phaser follow the host; their post-section twins keep
-    // their own tempo. The tremolo's synced rates follow the host too.
+    // their own tempo. The tremolo's synced rates and the delay's synced times follow the host too.
     flanger.setTempo (bpm);
     phaser.setTempo (bpm);
     tremolo.setTempo (bpm);
+    delay.setTempo (bpm);
 }
 
 void EffectChain::setActiveSlot (int slotIndex) noexcept
 {
+    // Audio thread, while the slot switch holds the output silent. Indices outside 0..5 change nothing.
     if (slotIndex < 0 || slotIndex > 5)
         return;
+
+    reverb.switchSlot (slotIndex);
+    delay.switchSlot (slotIndex);
 }
 
 void EffectChain::resetToneSection() noexcept
@@ -107,7 +126,7 @@ int EffectChain::getLatencySamples() const noexcept
 {
     // The sum of the delays of the effects that have one. Each of them delays its signal by the
     // same amount whether it is on, off or fading, so this is the true delay of the chain.
-    return saturator.getLatencySamples();
+    return saturator.getLatencySamples() + limiter.getLatencySamples();
 }
 
 void EffectChain::addFeedback (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
@@ -150,6 +169,8 @@ void EffectChain::addTestSources (juce::AudioBuffer<float>& buffer, int m, int n
 
 void EffectChain::processPreSection (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
 {
+    run (noiseGate, buffer, m, n);
+    run (compressor, buffer, m, n);
     run (flanger, buffer, m, n);
     run (phaser, buffer, m, n);
     run (wah, buffer, m, n);
@@ -165,15 +186,33 @@ void EffectChain::processToneSection (juce::AudioBuffer<float>& buffer, int m, i
 
 void EffectChain::processPostSection (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
 {
+    run (compressor2, buffer, m, n);
     run (flanger2, buffer, m, n);
     run (phaser2, buffer, m, n);
     run (wah2, buffer, m, n);
     run (tremolo, buffer, m, n);
 }
 
-void EffectChain::processSpace (juce::AudioBuffer<float>&, int, int) noexcept {}
+void EffectChain::processSpace (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
+{
+    run (reverb, buffer, m, n);
 
-void EffectChain::processLooperAndLimiter (juce::AudioBuffer<float>&, int, int) noexcept {}
+    // The delay has one entry; on a mono bus the one channel is both its left and its right.
+    auto* left = buffer.getWritePointer (0);
+    delay.process (left, m >= 2 ? buffer.getWritePointer (1) : left, n);
+}
+
+void EffectChain::processLooperAndLimiter (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
+{
+    // "looperLimiterSwapped" puts the limiter before the looper step, else after it.
+    const bool limiterFirst = rawValue (looperLimiterSwapped, 0.0f) > 0.5f;
+
+    if (limiterFirst)
+        run (limiter, buffer, m, n);
+
+    if (! limiterFirst)
+        run (limiter, buffer, m, n);
+}
 
 void EffectChain::removeNonFinite (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
 {

@@ -3,10 +3,15 @@
 #include "ModulatedParameter.h"
 #include "ModulationEngine.h"
 #include "dsp/CabSimulator2.h"
+#include "dsp/Compressor.h"
 #include "dsp/Flanger.h"
 #include "dsp/HpLpFilter.h"
+#include "dsp/Limiter.h"
 #include "dsp/MultibandSaturator.h"
+#include "dsp/NoiseGate.h"
 #include "dsp/Phaser.h"
+#include "dsp/Reverb.h"
+#include "dsp/StereoDelay.h"
 #include "dsp/Tremolo.h"
 #include "dsp/Wah.h"
 
@@ -64,6 +69,11 @@ public:
     bo::dsp::Phaser& getPhaser (int instance) noexcept   { return instance == 0 ? phaser : phaser2; }
     bo::dsp::Wah& getWah (int instance) noexcept         { return instance == 0 ? wah : wah2; }
     bo::dsp::Tremolo& getTremolo() noexcept              { return tremolo; }
+    bo::dsp::Reverb& getReverb() noexcept                { return reverb; }
+    bo::dsp::StereoDelay& getDelay() noexcept            { return delay; }
+    bo::dsp::NoiseGate& getNoiseGate() noexcept          { return noiseGate; }
+    bo::dsp::Compressor& getCompressor (int instance) noexcept { return instance == 0 ? compressor : compressor2; }
+    bo::dsp::Limiter& getLimiter() noexcept              { return limiter; }
     int getMaximumBlockSize() const noexcept { return maximumBlockSize; }
 
 private:
@@ -86,6 +96,8 @@ private:
     // Space and output: reverb, delay, looper, advanced looper, limiter.
     // Test sources: test player, test generator.
 
+    bo::dsp::NoiseGate noiseGate;
+    bo::dsp::Compressor compressor;
     bo::dsp::Flanger flanger;
     bo::dsp::Phaser phaser;
     bo::dsp::Wah wah;
@@ -95,10 +107,15 @@ private:
     bo::dsp::HpLpFilter filter2;
     bo::dsp::CabSimulator2 cabinet;
 
+    bo::dsp::Compressor compressor2;
     bo::dsp::Flanger flanger2;
     bo::dsp::Phaser phaser2;
     bo::dsp::Wah wah2;
     bo::dsp::Tremolo tremolo;
+
+    bo::dsp::Reverb reverb;
+    bo::dsp::StereoDelay delay;
+    bo::dsp::Limiter limiter;
 
     juce::AudioBuffer<float> scratch;
     juce::AudioBuffer<float> feedback;

@@ -21,12 +21,16 @@ namespace
         return buffer;
     }
 
-    /** A prepared processor whose tone section adds no latency (the saturator's oversampling off),
-        so that the block loop's output lines up with its input sample by sample. */
+    /** A prepared processor whose tone section adds no latency (the saturator's oversampling off)
+        and whose output limiter is off (prepared off, so without a fade), so that the block
+        loop's output is its input late by the limiter's look-ahead only (getLatencySamples),
+        sample by sample. */
     std::unique_ptr<BoEffectAudioProcessor> makeAlignedProcessor (double sampleRate = rate, int blockSize = 512, int channels = 2)
     {
         auto p = makeProcessor (sampleRate, blockSize, channels);
         p->setOversamplingFactor (0);
+        setParam (p->getParameters(), bo::ids::limiter::enabled, 0.0f);
+        p->prepareToPlay (sampleRate, blockSize);
         return p;
     }
 
@@ -68,9 +72,10 @@ TEST (Processor, InputGainAppliesAtOnceWithoutRamp)
     processInBlocks (*p, buffer, 256);
 
     const auto factor = std::pow (10.0f, 6.0f / 20.0f);
+    const auto latency = p->getLatencySamples();
 
-    for (int i = 0; i < 1024; ++i)
-        ASSERT_NEAR (buffer.getSample (0, i), reference.getSample (0, i) * factor, 1.0e-5f) << "sample " << i;
+    for (int i = latency; i < 1024; ++i)
+        ASSERT_NEAR (buffer.getSample (0, i), reference.getSample (0, i - latency) * factor, 1.0e-5f) << "sample " << i;
 
     EXPECT_FLOAT_EQ (p->getInputGainDb(), 6.0f);
     EXPECT_NEAR (p->getInputLevelPreGain(), 0.5f, 1.0e-3f);
@@ -92,11 +97,12 @@ TEST (Processor, OutputGainRampsOverTwentyMilliseconds)
 
     const auto target = 0.5f * std::pow (10.0f, -12.0f / 20.0f);
     const int rampLength = 959; // floor (48000 * 0.02f)
+    const auto latency = p->getLatencySamples();
 
     // Monotonic descent over the ramp, no jump larger than one ramp step, then steady.
-    EXPECT_LT (largestStep (buffer.getReadPointer (0), 2048), (0.5f - target) / rampLength * 1.01f);
-    EXPECT_GT (buffer.getSample (0, rampLength - 10), target + 1.0e-4f);
-    EXPECT_NEAR (buffer.getSample (0, rampLength + 1), target, 1.0e-5f);
+    EXPECT_LT (largestStep (buffer.getReadPointer (0) + latency, 2048 - latency), (0.5f - target) / rampLength * 1.01f);
+    EXPECT_GT (buffer.getSample (0, latency + rampLength - 10), target + 1.0e-4f);
+    EXPECT_NEAR (buffer.getSample (0, latency + rampLength + 1), target, 1.0e-5f);
     EXPECT_NEAR (buffer.getSample (0, 2047), target, 1.0e-6f);
     EXPECT_NEAR (p->getOutputGainDb(), -12.0f, 1.0e-5f);
 }
@@ -152,26 +158,34 @@ TEST (Processor, RightDelayCrossfadesOverSixtyFourSamples)
     processInBlocks (*p, buffer, 256);
 
     // Left untouched; right: crossfade on the first 64 samples, then the signal 500 samples back.
-    for (int i = 0; i < 2048; ++i)
-        ASSERT_NEAR (buffer.getSample (0, i), whole[(size_t) (2048 + i)], 1.0e-6f);
+    // Everything leaves the processor late by its latency (output sample L + i shows input i).
+    const auto latency = p->getLatencySamples();
+
+    for (int i = -latency; i < 2048 - latency; ++i)
+        ASSERT_NEAR (buffer.getSample (0, latency + i), whole[(size_t) (2048 + i)], 1.0e-6f);
+
+    for (int i = -latency; i < 0; ++i)
+        ASSERT_NEAR (buffer.getSample (1, latency + i), whole[(size_t) (2048 + i)], 1.0e-6f) << "before the change, sample " << i;
 
     for (int i = 0; i < 64; ++i)
     {
         const auto angle = (float) i * 0.015625f * 1.5707964f;
         const auto expected = std::sin (angle) * whole[(size_t) (2048 + i - 500)] + std::cos (angle) * whole[(size_t) (2048 + i)];
-        ASSERT_NEAR (buffer.getSample (1, i), expected, 1.0e-5f) << "crossfade sample " << i;
+        ASSERT_NEAR (buffer.getSample (1, latency + i), expected, 1.0e-5f) << "crossfade sample " << i;
     }
 
-    for (int i = 64; i < 2048; ++i)
-        ASSERT_NEAR (buffer.getSample (1, i), whole[(size_t) (2048 + i - 500)], 1.0e-6f) << "delayed sample " << i;
+    for (int i = 64; i < 2048 - latency; ++i)
+        ASSERT_NEAR (buffer.getSample (1, latency + i), whole[(size_t) (2048 + i - 500)], 1.0e-6f) << "delayed sample " << i;
 }
 
 TEST (Processor, HardClipAndNonFiniteCleanUp)
 {
     auto p = makeAlignedProcessor (rate, 64);
     setParam (p->getParameters(), bo::ids::inputGain, 24.0f);
+    const auto latency = p->getLatencySamples();
 
-    juce::AudioBuffer<float> buffer (2, 256);
+    juce::AudioBuffer<float> buffer (2, 256 + latency);
+    buffer.clear();
 
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 256; ++i)
@@ -184,15 +198,15 @@ TEST (Processor, HardClipAndNonFiniteCleanUp)
     processInBlocks (*p, buffer, 64);
 
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 256; ++i)
+        for (int i = 0; i < 256 + latency; ++i)
             ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "channel " << ch << " sample " << i << " = " << buffer.getSample (ch, i);
 
-    EXPECT_EQ (buffer.getSample (0, 10), 0.0f);
-    EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 1.9952623f);
-    EXPECT_FLOAT_EQ (buffer.getSample (0, 1), -1.9952623f);
-    EXPECT_EQ (buffer.getSample (1, 20), 0.0f);
-    EXPECT_EQ (buffer.getSample (1, 21), 0.0f);
-    EXPECT_FLOAT_EQ (buffer.getSample (1, 22), 1.9952623f) << "a non-finite sample must not silence what follows";
+    EXPECT_EQ (buffer.getSample (0, latency + 10), 0.0f);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, latency), 1.9952623f);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, latency + 1), -1.9952623f);
+    EXPECT_EQ (buffer.getSample (1, latency + 20), 0.0f);
+    EXPECT_EQ (buffer.getSample (1, latency + 21), 0.0f);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, latency + 22), 1.9952623f) << "a non-finite sample must not silence what follows";
     EXPECT_LE (p->getOutputLevel(), 1.0f);
     EXPECT_TRUE (std::isfinite (p->getInputLevelPreGain()));
 }
@@ -212,7 +226,9 @@ TEST (Processor, TunerAndCalibrationMuteTheOutputButNotTheMeters)
         processInBlocks (*p, buffer, 256);
 
         EXPECT_EQ (buffer.getMagnitude (0, 2048), 0.0f) << (useTuner ? "tuner" : "calibration");
-        EXPECT_NEAR (p->getOutputLevel(), 0.3f, 0.01f);
+        // The output meter holds the last block's peak or decays by 0.95 per 64 samples.
+        EXPECT_GT (p->getOutputLevel(), 0.3f * std::pow (0.95f, 256.0f / 64.0f) - 0.01f);
+        EXPECT_LT (p->getOutputLevel(), 0.31f);
 
         std::vector<float> left (256), right (256);
         p->readVisualizerSamples (left.data(), right.data(), 256);
@@ -274,11 +290,12 @@ TEST (Processor, VisualiserRingHoldsTheNewestSamplesOldestFirst)
 
     std::vector<float> left (10), right (10);
     p->readVisualizerSamples (left.data(), right.data(), 10);
+    const auto newest = 990 - p->getLatencySamples();
 
     for (int i = 0; i < 10; ++i)
     {
-        EXPECT_FLOAT_EQ (left[(size_t) i], (float) (990 + i) / 1000.0f);
-        EXPECT_FLOAT_EQ (right[(size_t) i], -(float) (990 + i) / 1000.0f);
+        EXPECT_FLOAT_EQ (left[(size_t) i], (float) (newest + i) / 1000.0f);
+        EXPECT_FLOAT_EQ (right[(size_t) i], -(float) (newest + i) / 1000.0f);
     }
 }
 
@@ -292,18 +309,22 @@ TEST (Processor, BlockSizesSampleRatesAndLayouts)
         {
             auto p = makeAlignedProcessor (sampleRate, 128, channels);
             juce::MidiBuffer midi;
+            const auto latency = p->getLatencySamples();
 
-            // An empty block, then a block twice the announced maximum, then an odd size.
+            // An empty block, then a block twice the announced maximum, then an odd size; the
+            // output is one continuous sine, late by the latency.
             juce::AudioBuffer<float> empty (channels, 0);
             p->processBlock (empty, midi);
+
+            const auto s = sine (220.0, sampleRate, 256 + 77 + 128, 0.4f);
+            int start = 0;
 
             for (const int n : { 256, 77, 128 })
             {
                 juce::AudioBuffer<float> buffer (channels, n);
-                const auto s = sine (220.0, sampleRate, n, 0.4f);
 
                 for (int ch = 0; ch < channels; ++ch)
-                    buffer.copyFrom (ch, 0, s.data(), n);
+                    buffer.copyFrom (ch, 0, s.data() + start, n);
 
                 p->processBlock (buffer, midi);
 
@@ -311,7 +332,12 @@ TEST (Processor, BlockSizesSampleRatesAndLayouts)
 
                 for (int ch = 0; ch < channels; ++ch)
                     for (int i = 0; i < n; ++i)
-                        ASSERT_NEAR (buffer.getSample (ch, i), s[(size_t) i], 1.0e-6f) << sampleRate << " Hz, " << channels << " ch, n " << n;
+                    {
+                        const auto t = start + i - latency;
+                        ASSERT_NEAR (buffer.getSample (ch, i), t >= 0 ? s[(size_t) t] : 0.0f, 1.0e-6f) << sampleRate << " Hz, " << channels << " ch, n " << n;
+                    }
+
+                start += n;
             }
         }
     }
@@ -403,11 +429,13 @@ TEST (Processor, TransitionCompletesWhileAudioRuns)
     }
 
     EXPECT_TRUE (ran);
-    // Both processor fades run together, so the signal here passes two 256-sample ramps.
-    EXPECT_FLOAT_EQ (out.front(), 0.5f * (255.0f / 256.0f) * (255.0f / 256.0f));
-    EXPECT_EQ (out[256], 0.0f);
+    // Both processor fades run together, so the signal here passes two 256-sample ramps (seen
+    // late by the output limiter's look-ahead).
+    const auto latency = (size_t) p->getLatencySamples();
+    EXPECT_FLOAT_EQ (out[latency], 0.5f * (255.0f / 256.0f) * (255.0f / 256.0f));
+    EXPECT_EQ (out[latency + 256], 0.0f);
     EXPECT_FLOAT_EQ (out.back(), 0.5f);
-    EXPECT_LE (largestStep (out.data(), (int) out.size()), 2.0f * 0.5f / 256.0f + 1.0e-6f) << "the transition clicks";
+    EXPECT_LE (largestStep (out.data() + latency, (int) (out.size() - latency)), 2.0f * 0.5f / 256.0f + 1.0e-6f) << "the transition clicks";
     EXPECT_TRUE (p->performWithTransition ([] {}));
 }
 

@@ -324,6 +324,7 @@ TEST_F (ClapFixture, LatencyEqualsTheVst3s)
         hosttest::HostedPlugin vst3 (rate, block);
         ASSERT_NE (vst3.instance, nullptr);
         vst3.instance->prepareToPlay (rate, block);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50); // latency change reaches the host
 
         Instance clap (module, host);
         ASSERT_TRUE (clap.activate (rate, (uint32_t) block));

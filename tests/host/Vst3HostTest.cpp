@@ -31,6 +31,9 @@ TEST (Vst3Host, ProcessesAudio)
     auto& plugin = *host.instance;
     plugin.prepareToPlay (48000.0, 256);
 
+    // The plug-in announces its latency for the new sample rate through the host's message loop.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
 

@@ -1,0 +1,264 @@
+#include "Compressor.h"
+
+#include "core/ParameterIds.h"
+
+namespace bo::dsp
+{
+
+namespace id = bo::ids::compressor; // parameter suffixes
+
+namespace
+{
+    // Parameter suffixes, in the order the listeners are added.
+    const char* const suffixes[] = { id::threshold, id::ratio, id::attack, id::release, id::makeup, id::autoMakeup,
+                                     id::enabled, id::knee, id::feedforwardBackward, id::peakRms, id::parallelMix,
+                                     id::programRelease, id::autoAttack };
+
+    float dbToGainOrZero (float db) noexcept { return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f; }
+}
+
+Compressor::Compressor()
+{
+    envelope.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
+}
+
+Compressor::~Compressor() = default;
+
+void Compressor::attach (juce::AudioProcessorValueTreeState* tree, const juce::String& newPrefix)
+{
+    prefix = newPrefix;
+    listeners.listen (tree, prefix, suffixes);
+    listeners.bind (prefix, { { &threshold, id::threshold }, { &ratio, id::ratio }, { &attack, id::attack },
+                              { &release, id::release }, { &makeup, id::makeup }, { &knee, id::knee },
+                              { &feedforwardBackward, id::feedforwardBackward }, { &peakRms, id::peakRms },
+                              { &parallelMix, id::parallelMix } });
+
+    for (auto* s : suffixes)
+        if (auto* raw = listeners.raw (prefix + s))
+            storeValue (s, raw->load (std::memory_order_relaxed));
+
+    updateMakeup();
+}
+
+void Compressor::parameterChanged (const juce::String& parameterId, float newValue)
+{
+    if (parameterId.startsWith (prefix))
+        storeValue (parameterId.substring (prefix.length()), newValue);
+}
+
+void Compressor::storeValue (const juce::String& suffix, float value)
+{
+    // The envelope's times are set on the audio thread only (it reads them every sample), so
+    // attack and release only store their values here.
+    if (suffix == id::threshold)                { threshold.setRawValue (value); updateMakeup(); }
+    else if (suffix == id::ratio)               { ratio.setRawValue (value); updateMakeup(); }
+    else if (suffix == id::attack)              attack.setRawValue (value);
+    else if (suffix == id::release)             release.setRawValue (value);
+    else if (suffix == id::makeup)              { makeupSettingDb.exchange (value); updateMakeup(); }
+    else if (suffix == id::autoMakeup)          { autoMakeup.exchange (value > 0.5f); updateMakeup(); }
+    else if (suffix == id::enabled)             fader.setDesiredState (value > 0.5f);
+    else if (suffix == id::knee)                knee.setRawValue (value);
+    else if (suffix == id::feedforwardBackward) feedforwardBackward.setRawValue (value);
+    else if (suffix == id::peakRms)             peakRms.setRawValue (value);
+    else if (suffix == id::parallelMix)         parallelMix.setRawValue (value);
+    else if (suffix == id::programRelease)      programRelease.exchange (value > 0.5f);
+    else if (suffix == id::autoAttack)          autoAttack.exchange (value > 0.5f);
+}
+
+void Compressor::updateMakeup() noexcept
+{
+    // Auto makeup restores half of the reduction a full-scale signal would get.
+    const auto r = ratio.getModulatedValue();
+    const auto makeupDb = autoMakeup.load() ? (1.0f - 1.0f / r) * std::abs (threshold.getModulatedValue()) * 0.5f
+                                            : makeupSettingDb.load();
+    makeup.setRawValue (makeupDb);
+    makeupGain.exchange (dbToGainOrZero (makeup.getModulatedValue()));
+}
+
+float Compressor::gainReductionDb (float x, float t, float r, float w) noexcept
+{
+    const auto slope = 1.0f - 1.0f / r;
+
+    if (w > 0.0f)
+    {
+        if (x < t - w * 0.5f)
+            return 0.0f;
+
+        if (x <= t + w * 0.5f)
+        {
+            const auto d = x - t + w * 0.5f;
+            return d * d / (2.0f * w) * slope;
+        }
+
+        return (x - t) * slope;
+    }
+
+    return x <= t ? 0.0f : (x - t) * slope;
+}
+
+float Compressor::thresholdLevel (float thresholdDb) noexcept
+{
+    return dbToGainOrZero (thresholdDb);
+}
+
+void Compressor::setEnvelopeTimes (float attackMs, float releaseMs) noexcept
+{
+    // The filter takes an exp per change; the times change only when a parameter or the
+    // program-dependent release moves.
+    if (attackMs != envelopeAttackMs)
+    {
+        envelopeAttackMs = attackMs;
+        envelope.setAttackTime (attackMs);
+    }
+
+    if (releaseMs != envelopeReleaseMs)
+    {
+        envelopeReleaseMs = releaseMs;
+        envelope.setReleaseTime (releaseMs);
+    }
+}
+
+void Compressor::prepare (double newSampleRate, int maximumBlockSize)
+{
+    prepared = false;
+    sampleRate = newSampleRate;
+    fader.prepare (maximumBlockSize);
+
+    for (auto* p : { &threshold, &ratio, &attack, &release, &knee, &makeup, &feedforwardBackward, &peakRms, &parallelMix })
+        p->prepare (sampleRate, 0.006f);
+
+    envelope.prepare ({ sampleRate, (juce::uint32) juce::jmax (1, maximumBlockSize), 1 });
+    envelope.reset();
+    envelopeAttackMs = envelopeReleaseMs = -1.0f;
+    setEnvelopeTimes (attack.getCurrentValue(), release.getCurrentValue());
+
+    rmsWindow = juce::jlimit (1, ringCapacity, (int) (0.003 * sampleRate));
+    ring.fill (0.0f);
+    ringIndex = 0;
+    ringSum = 0.0f;
+
+    lastGain = 1.0f;
+    previousLevel = 0.0f;
+    programState = 0.0f;
+    prepared = true;
+}
+
+float Compressor::computeGain (float d, const DetectorSettings& s, bool useProgramRelease, bool useAutoAttack) noexcept
+{
+    // Detector: feed-forward sees the input, feedback the input times the last gain (what the
+    // output was before makeup), blended.
+    const auto v = std::abs (d * lastGain * s.feedback + d * (1.0f - s.feedback));
+
+    // Running RMS over the last rmsWindow squared values.
+    const auto squared = v * v;
+    ringSum = ringSum - ring[(size_t) ringIndex] + squared;
+    ring[(size_t) ringIndex] = squared;
+    ringIndex = (ringIndex + 1) % rmsWindow;
+    const auto rms = std::sqrt (std::max (ringSum, 0.0f) / (float) rmsWindow);
+
+    const auto level = rms * s.peakRms + v * (1.0f - s.peakRms);
+
+    // Program release: the release stretches up to five times its setting after one second
+    // above the threshold and returns over two seconds below it.
+    auto releaseMs = s.releaseMs;
+
+    if (useProgramRelease)
+    {
+        const auto fs = (float) sampleRate;
+        programState = level > s.threshold ? std::min (1.0f, programState + 1.0f / fs)
+                                           : std::max (0.0f, programState - 0.5f / fs);
+        releaseMs = s.releaseMs * 5.0f * programState + s.releaseMs * (1.0f - programState);
+    }
+
+    // Auto attack: a jump in level (a pick attack) gets a three times faster attack.
+    const auto attackMs = (useAutoAttack && level - previousLevel > 0.01f) ? s.attackMs * 0.3f : s.attackMs;
+    previousLevel = level;
+
+    setEnvelopeTimes (attackMs, releaseMs);
+    const auto e = envelope.processSample (0, level) + 0.00001f;
+    const auto levelDb = e > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (e)) : -100.0f;
+
+    const auto reduction = gainReductionDb (levelDb, threshold.getNextValue(), ratio.getNextValue(), knee.getNextValue());
+    const auto gain = -reduction > -100.0f ? std::pow (10.0f, -reduction * 0.05f) : 0.0f;
+    lastGain = gain;
+    return gain;
+}
+
+void Compressor::processStereo (float* left, float* right, int numSamples) noexcept
+{
+    if (! prepared || ! fader.prepareBlock (left, numSamples, right))
+        return;
+
+    // The detector's parameters are taken once per block; the gain computer steps its own ramps.
+    DetectorSettings s;
+    s.feedback = feedforwardBackward.skip (numSamples);
+    s.peakRms = peakRms.skip (numSamples);
+    s.releaseMs = release.skip (numSamples);
+    s.attackMs = attack.skip (numSamples);
+    s.threshold = thresholdLevel (threshold.skip (numSamples));
+    s.mix = parallelMix.skip (numSamples);
+
+    const bool useProgramRelease = programRelease.load();
+    const bool useAutoAttack = autoAttack.load();
+    const auto wetGain = makeupGain.load (std::memory_order_relaxed) * s.mix;
+    float d = 0.0f, out = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto l = left[i], r = right[i];
+        d = std::max (std::abs (l), std::abs (r));
+        const auto g = computeGain (d, s, useProgramRelease, useAutoAttack);
+
+        left[i] = g * l * wetGain + l * (1.0f - s.mix);
+        right[i] = g * r * wetGain + r * (1.0f - s.mix);
+        out = std::max (std::abs (left[i]), std::abs (right[i]));
+    }
+
+    if (numSamples > 0)
+    {
+        inputPeak.store (d, std::memory_order_relaxed);
+        outputPeak.store (out, std::memory_order_relaxed);
+    }
+
+    fader.mixWithDry (left, numSamples, right);
+}
+
+void Compressor::processMono (float* samples, int numSamples) noexcept
+{
+    // Like stereo, the compressor keeps compressing through its fade-out, so switching it off
+    // crossfades the compressed signal into the dry one.
+    if (! prepared || ! fader.prepareBlock (samples, numSamples, nullptr))
+        return;
+
+    const bool useProgramRelease = programRelease.load();
+    const bool useAutoAttack = autoAttack.load();
+    const auto makeupLinear = makeupGain.load (std::memory_order_relaxed);
+    float d = 0.0f, out = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        DetectorSettings s;
+        s.feedback = feedforwardBackward.getNextValue();
+        s.peakRms = peakRms.getNextValue();
+        s.threshold = thresholdLevel (threshold.getNextValue());
+        s.releaseMs = release.getNextValue();
+        s.attackMs = attack.getNextValue();
+        s.mix = parallelMix.getNextValue();
+
+        const auto x = samples[i];
+        d = std::abs (x);
+        const auto g = computeGain (d, s, useProgramRelease, useAutoAttack);
+        samples[i] = g * x * makeupLinear * s.mix + x * (1.0f - s.mix);
+        out = std::abs (samples[i]);
+    }
+
+    if (numSamples > 0)
+    {
+        inputPeak.store (d, std::memory_order_relaxed);
+        outputPeak.store (out, std::memory_order_relaxed);
+    }
+
+    fader.mixWithDry (samples, numSamples, nullptr);
+}
+
+} // namespace bo::dsp

@@ -1,0 +1,277 @@
+#include "NoiseGate.h"
+
+#include "core/ParameterIds.h"
+
+namespace bo::dsp
+{
+
+namespace id = bo::ids::denoise;
+
+//==================================================================================================
+BandDenoiser::BandDenoiser() = default;
+
+void BandDenoiser::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    learnLength = (int) sampleRate;
+    recomputeCoefficients();
+    designBands();
+}
+
+void BandDenoiser::designBands()
+{
+    // The bands cover 20 Hz up to the top frequency (20 kHz, or 95 % of Nyquist at low rates) in
+    // equal log steps; every band has the same Q, so neighbours meet at their -3 dB points.
+    const auto fs = (float) sampleRate;
+    const auto top = std::min (fs * 0.5f * 0.95f, 20000.0f);
+    const auto octaves = std::log2 (top / 20.0f);
+    const auto bandsPerOctave = (float) numBands / octaves;
+    const auto q = 1.0f / (std::exp2 (1.0f / (2.0f * bandsPerOctave)) - std::exp2 (-1.0f / (2.0f * bandsPerOctave)));
+
+    for (int j = 0; j < numBands; ++j)
+        centres[(size_t) j] = juce::jlimit (20.0f, top, 20.0f * std::exp2 ((float) j / bandsPerOctave));
+
+    for (auto& c : channels)
+    {
+        c.filters.resize ((size_t) numBands);
+        c.floors.assign ((size_t) numBands, initialFloor);
+        c.gains.assign ((size_t) numBands, 0.0f);
+        c.learnPeaks.assign ((size_t) numBands, 0.0f);
+
+        for (int j = 0; j < numBands; ++j)
+            c.filters[(size_t) j].setCoefficients (juce::IIRCoefficients::makeBandPass (sampleRate, centres[(size_t) j], q));
+    }
+
+    designed = true;
+}
+
+void BandDenoiser::recomputeCoefficients() noexcept
+{
+    const auto fs = (float) sampleRate;
+    attackCoefficient = std::exp (-1.0f / (attackMs / 1000.0f * fs));
+    releaseCoefficient = std::exp (-1.0f / (releaseMs / 1000.0f * fs));
+}
+
+void BandDenoiser::setSettings (float newThresholdDb, float newRatio, float newAttackMs, float newReleaseMs) noexcept
+{
+    thresholdDb = newThresholdDb;
+    ratio = newRatio;
+
+    if (newAttackMs != attackMs || newReleaseMs != releaseMs)
+    {
+        attackMs = newAttackMs;
+        releaseMs = newReleaseMs;
+        recomputeCoefficients();
+    }
+}
+
+void BandDenoiser::process (float* left, float* right, int numSamples) noexcept
+{
+    if (! designed)
+        designBands();
+
+    // A request (re)starts the run here, on the audio thread, which owns the counter and peaks.
+    if (learnRequest.exchange (false, std::memory_order_acq_rel))
+    {
+        learnCounter = 0;
+
+        for (auto& c : channels)
+            std::fill (c.learnPeaks.begin(), c.learnPeaks.end(), 0.0f);
+
+        learning.store (true, std::memory_order_release);
+    }
+
+    if (learning.load (std::memory_order_relaxed))
+    {
+        learnBlock (left, right, numSamples);
+        return;
+    }
+
+    const auto limitFactor = thresholdDb > -100.0f ? std::pow (10.0f, thresholdDb * 0.05f) : 0.0f;
+    const auto exponent = std::max (ratio, 1.0f);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        left[i] = processSample (channels[0], left[i], limitFactor, exponent);
+        right[i] = processSample (channels[1], right[i], limitFactor, exponent);
+    }
+}
+
+float BandDenoiser::processSample (Channel& c, float x, float limitFactor, float exponent) noexcept
+{
+    // Downward expansion per band: at or above its limit (floor times threshold) a band passes
+    // with gain 1; below it the gain is (level / limit)^ratio, so it falls by ratio dB for every
+    // dB the band is below its limit. The gain moves at the attack time when it rises and at the
+    // release time when it falls.
+    float sum = 0.0f;
+
+    for (int j = 0; j < numBands; ++j)
+    {
+        const auto y = c.filters[(size_t) j].processSingleSampleRaw (x);
+        const auto level = std::abs (y);
+        const auto limit = limitFactor * c.floors[(size_t) j];
+        const auto target = (limit > level && limit > smallestFloor) ? std::pow (level / limit, exponent) : 1.0f;
+
+        auto& g = c.gains[(size_t) j];
+        const auto coefficient = target > g ? attackCoefficient : releaseCoefficient;
+        g = target + (g - target) * coefficient;
+        sum += y * g;
+    }
+
+    return sum;
+}
+
+void BandDenoiser::learnBlock (float* left, float* right, int numSamples) noexcept
+{
+    // The whole block is silent, also the part after the run ends.
+    float* io[2] = { left, right };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (learning.load (std::memory_order_relaxed))
+        {
+            for (size_t ch = 0; ch < channels.size(); ++ch)
+            {
+                auto& c = channels[ch];
+
+                for (int j = 0; j < numBands; ++j)
+                {
+                    const auto level = std::abs (c.filters[(size_t) j].processSingleSampleRaw (io[ch][i]));
+                    c.learnPeaks[(size_t) j] = std::max (c.learnPeaks[(size_t) j], level);
+                }
+            }
+
+            if (++learnCounter >= learnLength)
+            {
+                for (auto& c : channels)
+                    for (int j = 0; j < numBands; ++j)
+                    {
+                        c.floors[(size_t) j] = std::max (c.learnPeaks[(size_t) j], smallestFloor);
+                        c.learnPeaks[(size_t) j] = 0.0f;
+                    }
+
+                learnCounter = 0;
+                learning.store (false, std::memory_order_release);
+            }
+        }
+
+        left[i] = 0.0f;
+        right[i] = 0.0f;
+    }
+}
+
+//==================================================================================================
+namespace
+{
+    const char* const listenedIds[] = { id::enabled, id::ratio, id::attack, id::release, id::filterBandThreshold };
+}
+
+NoiseGate::NoiseGate() : denoiser (std::make_unique<BandDenoiser>()), monoScratch (512, 0.0f) {}
+
+NoiseGate::~NoiseGate() = default;
+
+void NoiseGate::attach (juce::AudioProcessorValueTreeState* tree)
+{
+    listeners.listen (tree, {}, listenedIds);
+    listeners.bind ({}, { { &ratio, id::ratio }, { &attack, id::attack }, { &release, id::release },
+                          { &threshold, id::filterBandThreshold } });
+
+    if (auto* raw = listeners.raw (id::enabled))
+        storeValue (id::enabled, raw->load (std::memory_order_relaxed));
+}
+
+void NoiseGate::parameterChanged (const juce::String& parameterId, float newValue)
+{
+    storeValue (parameterId, newValue);
+}
+
+void NoiseGate::storeValue (const juce::String& parameterId, float value)
+{
+    if (parameterId == id::enabled)                  fader.setDesiredState (value > 0.5f);
+    else if (parameterId == id::ratio)               ratio.setRawValue (value);
+    else if (parameterId == id::attack)              attack.setRawValue (value);
+    else if (parameterId == id::release)             release.setRawValue (value);
+    else if (parameterId == id::filterBandThreshold) threshold.setRawValue (value);
+}
+
+void NoiseGate::prepare (double newSampleRate, int maximumBlockSize)
+{
+    sampleRate = newSampleRate;
+    fader.prepare (maximumBlockSize);
+
+    for (auto* p : { &ratio, &attack, &release, &threshold })
+        p->prepare (sampleRate, 0.006f);
+
+    if (denoiser != nullptr)
+    {
+        denoiser->setSettings (threshold.getCurrentValue(), ratio.getCurrentValue(),
+                               attack.getCurrentValue(), release.getCurrentValue());
+        denoiser->prepare (sampleRate);
+    }
+
+    monoScratch.assign ((size_t) juce::jmax (1, maximumBlockSize), 0.0f);
+}
+
+void NoiseGate::startNoiseLearning() noexcept
+{
+    if (denoiser != nullptr)
+        denoiser->requestLearning();
+}
+
+bool NoiseGate::isLearningNoise() const noexcept
+{
+    return denoiser != nullptr && denoiser->isLearning();
+}
+
+void NoiseGate::processStereo (float* left, float* right, int numSamples) noexcept
+{
+    process (left, right, numSamples);
+}
+
+void NoiseGate::processMono (float* samples, int numSamples) noexcept
+{
+    process (samples, nullptr, numSamples);
+}
+
+void NoiseGate::process (float* left, float* right, int numSamples) noexcept
+{
+    if (denoiser == nullptr)
+        return;
+
+    // A learning run goes on, and mutes, while the gate is switched off.
+    if (! fader.prepareBlock (left, numSamples, right) && ! denoiser->isLearning())
+        return;
+
+    const bool metering = meteringEnabled.load (std::memory_order_relaxed);
+
+    if (metering)
+        storeBlockPeak (inputPeak, left, right, numSamples);
+
+    denoiser->setSettings (threshold.skip (numSamples), ratio.skip (numSamples),
+                           attack.skip (numSamples), release.skip (numSamples));
+
+    if (right != nullptr)
+    {
+        denoiser->process (left, right, numSamples);
+    }
+    else
+    {
+        // The engine always works on two channels: a mono block's second one is silence whose
+        // result is thrown away. Blocks longer than prepared go through in prepared-size pieces.
+        const auto chunk = (int) monoScratch.size();
+
+        for (int start = 0; start < numSamples; start += chunk)
+        {
+            const auto n = std::min (chunk, numSamples - start);
+            std::fill (monoScratch.begin(), monoScratch.begin() + n, 0.0f);
+            denoiser->process (left + start, monoScratch.data(), n);
+        }
+    }
+
+    if (metering)
+        storeBlockPeak (outputPeak, left, right, numSamples);
+
+    fader.mixWithDry (left, numSamples, right);
+}
+
+} // namespace bo::dsp

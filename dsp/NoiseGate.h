@@ -1,0 +1,132 @@
+#pragma once
+
+#include "EffectShape.h"
+#include "core/BypassFader.h"
+#include "core/ModulatedParameter.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace bo::dsp
+{
+
+/** The band engine of the noise gate: splits each of two channels into 32 band-pass bands spaced
+    evenly in log frequency from 20 Hz up, and turns each band down while its level stays below
+    its learned noise floor times a threshold. The output is the sum of the weighted bands.
+
+    Learning: after requestLearning(), the next block starts a run that listens to exactly
+    learnLength samples (one second), keeps each band's peak as its floor and writes silence
+    meanwhile. Every prepare() designs the bands anew and so returns the floors to 0.001. */
+class BandDenoiser
+{
+public:
+    static constexpr int numBands = 32;
+    static constexpr float initialFloor = 0.001f;
+    static constexpr float smallestFloor = 0.000001f;
+
+    BandDenoiser();
+
+    /** Stores the rate, sets the learn length to one second and designs the bands. */
+    void prepare (double sampleRate);
+
+    /** Sizes the per-band state (filters keep their memory) and designs the filters; every floor
+        back to 0.001, every gain to 0. */
+    void designBands();
+
+    /** Audio thread, once per block: threshold (dB above the floor), expansion ratio and the
+        attack and release times (ms). The time coefficients are recomputed only when a time
+        changed. */
+    void setSettings (float thresholdDb, float ratio, float attackMs, float releaseMs) noexcept;
+
+    /** Processes both channels in place; a mono owner passes a silent second channel. */
+    void process (float* left, float* right, int numSamples) noexcept;
+
+    /** Any thread: asks for a learning run, which starts at the next block (a run in progress
+        starts again from zero). */
+    void requestLearning() noexcept    { learnRequest.store (true, std::memory_order_release); }
+
+    /** True from a request until its run has ended. */
+    bool isLearning() const noexcept
+    {
+        return learnRequest.load (std::memory_order_acquire) || learning.load (std::memory_order_acquire);
+    }
+
+    int getLearnLength() const noexcept                { return learnLength; }
+    float getFloor (int channel, int band) const noexcept { return channels[(size_t) channel].floors[(size_t) band]; }
+    float getCentreFrequency (int band) const noexcept { return centres[(size_t) band]; }
+
+private:
+    struct Channel
+    {
+        std::vector<juce::IIRFilter> filters;
+        std::vector<float> floors, gains, learnPeaks;
+    };
+
+    void recomputeCoefficients() noexcept;
+    void learnBlock (float* left, float* right, int numSamples) noexcept;
+    float processSample (Channel& c, float x, float limitFactor, float exponent) noexcept;
+
+    std::array<Channel, 2> channels;
+    std::array<float, numBands> centres {};
+
+    float thresholdDb = 6.0f, ratio = 10.0f, attackMs = 1.0f, releaseMs = 100.0f;
+    double sampleRate = 44100.0;
+    float attackCoefficient = 0.0f, releaseCoefficient = 0.0f;
+    bool designed = false;
+
+    std::atomic<bool> learnRequest { false }, learning { false };
+    int learnCounter = 0, learnLength = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (BandDenoiser)
+};
+
+/** Noise gate: the first module of the pre section. Removes steady background noise (hum, hiss)
+    from the instrument signal band by band against a noise floor learned from one second of the
+    input ("learn noise"), so notes keep their attack and tail while the noise between them goes.
+    While it learns, the gate mutes its output, also when it is switched off.
+
+    Use: attach (tree), prepare, then processStereo / processMono on the audio thread;
+    startNoiseLearning from the panel, isLearningNoise to follow the run. */
+class NoiseGate : public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    NoiseGate();
+    ~NoiseGate() override;
+
+    void attach (juce::AudioProcessorValueTreeState* tree);
+    void prepare (double sampleRate, int maximumBlockSize);
+    void processStereo (float* left, float* right, int numSamples) noexcept;
+    void processMono (float* samples, int numSamples) noexcept;
+    void parameterChanged (const juce::String& parameterId, float newValue) override;
+
+    /** Message thread: learns the noise floor from the next second of input. */
+    void startNoiseLearning() noexcept;
+    bool isLearningNoise() const noexcept;
+
+    BandDenoiser* getDenoiser() noexcept { return denoiser.get(); }
+
+    std::atomic<bool> meteringEnabled { false };
+    std::atomic<float> inputPeak { 0.0f }, outputPeak { 0.0f };
+
+    BypassFader fader;
+
+private:
+    void storeValue (const juce::String& id, float value);
+    void process (float* left, float* right, int numSamples) noexcept;
+
+    ParameterListenerSet listeners { *this };
+    std::unique_ptr<BandDenoiser> denoiser;
+
+    // The band engine takes these once per block, so modulation reaches it too.
+    ModulatedParameter ratio { 10.0f }, attack { 1.0f }, release { 10.0f }, threshold { 6.0f };
+
+    std::vector<float> monoScratch;
+    double sampleRate = 44100.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoiseGate)
+};
+
+} // namespace bo::dsp

@@ -1,0 +1,372 @@
+#include "StereoDelay.h"
+
+#include "SampleGuards.h"
+#include "core/NoteValues.h"
+#include "core/ParameterIds.h"
+
+#include <cmath>
+
+namespace bo::dsp
+{
+
+namespace id = bo::ids::delay;
+
+namespace
+{
+    const char* const listenedIds[] = { id::leftTime, id::rightTime, id::feedback, id::mix, id::hpfFreq,
+                                        id::lpfFreq, id::filterQ, id::enabled, id::spillover,
+                                        id::tempoSync, id::leftNoteValue, id::rightNoteValue };
+
+    constexpr float timeRampSeconds = 0.05f;
+    constexpr float mixRampSeconds = 0.02f;
+    constexpr float otherRampSeconds = 0.006f;
+
+    constexpr float minimumTimeMs = 1.0f;
+    constexpr float maximumTimeMs = 5000.0f;
+    constexpr double maximumDelaySeconds = 5.0;
+
+    /** What enters a delay line: finite and within the feedback limit. */
+    inline float lineInput (float x) noexcept
+    {
+        if (isNonFiniteSample (x))
+            return 0.0f;
+
+        return juce::jlimit (-StereoDelay::feedbackLimit, StereoDelay::feedbackLimit, x);
+    }
+}
+
+StereoDelay::StereoDelay()
+{
+    for (auto& v : voices)
+    {
+        // The voice filters are building blocks: nobody reads their meters.
+        v.filterLeft.meterEnabled.store (false);
+        v.filterRight.meterEnabled.store (false);
+    }
+}
+
+StereoDelay::~StereoDelay() = default;
+
+void StereoDelay::attach (juce::AudioProcessorValueTreeState* tree)
+{
+    listeners.listen (tree, {}, listenedIds);
+    listeners.bind ({}, { { &leftTime, id::leftTime }, { &rightTime, id::rightTime }, { &feedback, id::feedback },
+                          { &mix, id::mix }, { &hpfFreq, id::hpfFreq }, { &lpfFreq, id::lpfFreq },
+                          { &filterQ, id::filterQ } });
+
+    for (auto* switchId : { id::enabled, id::spillover, id::tempoSync, id::leftNoteValue, id::rightNoteValue })
+        if (auto* raw = listeners.raw (switchId))
+            parameterChanged (switchId, raw->load());
+}
+
+void StereoDelay::parameterChanged (const juce::String& parameterId, float newValue)
+{
+    // Values only: the audio thread hands them to the current voice while it processes, so a
+    // change from another thread never touches a line or a filter.
+    if (parameterId == id::leftTime)             leftTime.setRawValue (newValue);
+    else if (parameterId == id::rightTime)       rightTime.setRawValue (newValue);
+    else if (parameterId == id::feedback)        feedback.setRawValue (newValue);
+    else if (parameterId == id::mix)             mix.setRawValue (newValue);
+    else if (parameterId == id::hpfFreq)         hpfFreq.setRawValue (newValue);
+    else if (parameterId == id::lpfFreq)         lpfFreq.setRawValue (newValue);
+    else if (parameterId == id::filterQ)         filterQ.setRawValue (newValue);
+    else if (parameterId == id::enabled)         fader.setDesiredState (newValue > 0.5f);
+    else if (parameterId == id::spillover)       spillover.store (newValue > 0.5f);
+    else if (parameterId == id::tempoSync)       tempoSync.store (newValue > 0.5f);
+    else if (parameterId == id::leftNoteValue)   leftNoteValue.store ((int) newValue);
+    else if (parameterId == id::rightNoteValue)  rightNoteValue.store ((int) newValue);
+}
+
+void StereoDelay::setTempo (double bpm) noexcept
+{
+    if (bpm > 0.0 && std::isfinite (bpm))
+        tempo.store (bpm);
+}
+
+float StereoDelay::targetTime (const ModulatedParameter& time, int noteValue, bool synced) const noexcept
+{
+    if (! synced)
+        return time.getModulatedValue();
+
+    // A synced time is limited to the parameter's range, as the time a sync control would write.
+    const auto ms = (float) NoteValues::timeMs (noteValue, tempo.load());
+    return juce::jlimit (minimumTimeMs, maximumTimeMs, ms);
+}
+
+void StereoDelay::setLineDelays (DelayVoice& v, float leftMs, float rightMs) noexcept
+{
+    v.lineLeft.setDelay (samplesFor (leftMs));
+    v.lineRight.setDelay (samplesFor (rightMs));
+}
+
+void StereoDelay::jumpRamps() noexcept
+{
+    // Re-preparing a record jumps its ramp to the current modulated value.
+    leftTime.prepare (sampleRate, timeRampSeconds);
+    rightTime.prepare (sampleRate, timeRampSeconds);
+    mix.prepare (sampleRate, mixRampSeconds);
+
+    for (auto* p : { &feedback, &hpfFreq, &lpfFreq, &filterQ })
+        p->prepare (sampleRate, otherRampSeconds);
+
+    const bool synced = tempoSync.load();
+    leftTimeRamp.setCurrentAndTargetValue (targetTime (leftTime, leftNoteValue.load(), synced));
+    rightTimeRamp.setCurrentAndTargetValue (targetTime (rightTime, rightNoteValue.load(), synced));
+}
+
+void StereoDelay::prepare (double newSampleRate, int maximumBlockSize)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    blockSize = juce::jmax (1, maximumBlockSize);
+
+    fader.prepare (blockSize);
+
+    const auto maximumDelay = 1 + (int) std::floor (maximumDelaySeconds * sampleRate);
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, 1 };
+
+    for (auto& v : voices)
+    {
+        for (auto* line : { &v.lineLeft, &v.lineRight })
+        {
+            line->setMaximumDelayInSamples (maximumDelay);
+            line->prepare (spec);
+            line->reset();
+        }
+
+        for (auto* f : { &v.filterLeft, &v.filterRight })
+        {
+            f->hardReset();
+            f->setEnabled (true);
+            f->prepare (sampleRate, blockSize, 1);
+        }
+
+        v.tail.stop();
+    }
+
+    const auto timeRampLength = (int) std::floor ((double) timeRampSeconds * sampleRate);
+    leftTimeRamp.reset (timeRampLength);
+    rightTimeRamp.reset (timeRampLength);
+    jumpRamps();
+
+    currentSlot = 0;
+    auto& c = voices[0];
+    setLineDelays (c, leftTimeRamp.getCurrentValue(), rightTimeRamp.getCurrentValue());
+    c.leftTime = leftTimeRamp.getCurrentValue();
+    c.rightTime = rightTimeRamp.getCurrentValue();
+    c.feedback = feedback.getModulatedValue();
+    c.mix = mix.getModulatedValue();
+    settleVoiceFilters (c);
+    prepared = true;
+}
+
+void StereoDelay::updateVoiceFilters() noexcept
+{
+    auto& v = voices[(size_t) currentSlot];
+    v.hpfFreq = hpfFreq.getModulatedValue();
+    v.lpfFreq = lpfFreq.getModulatedValue();
+    v.filterQ = filterQ.getModulatedValue();
+
+    for (auto* f : { &v.filterLeft, &v.filterRight })
+    {
+        f->setValues (v.hpfFreq, v.lpfFreq, v.filterQ);
+        f->setEnabled (true);
+    }
+}
+
+void StereoDelay::settleVoiceFilters (DelayVoice& v) noexcept
+{
+    // The filters take the current values at once, without their glide, so the first echo of a
+    // fresh voice is filtered as set.
+    updateVoiceFilters();
+    v.filterLeft.reset();
+    v.filterRight.reset();
+}
+
+void StereoDelay::storeRawValuesInto (DelayVoice& v) const noexcept
+{
+    // Synced times are stored as the times in force, the only times the voice knows.
+    const bool synced = tempoSync.load();
+    v.leftTime = synced ? targetTime (leftTime, leftNoteValue.load(), true) : leftTime.getRawValue();
+    v.rightTime = synced ? targetTime (rightTime, rightNoteValue.load(), true) : rightTime.getRawValue();
+    v.feedback = feedback.getRawValue();
+    v.mix = mix.getRawValue();
+    v.hpfFreq = hpfFreq.getRawValue();
+    v.lpfFreq = lpfFreq.getRawValue();
+    v.filterQ = filterQ.getRawValue();
+}
+
+void StereoDelay::clearVoice (DelayVoice& v) noexcept
+{
+    v.lineLeft.reset();
+    v.lineRight.reset();
+
+    for (auto* f : { &v.filterLeft, &v.filterRight })
+    {
+        f->hardReset();
+        f->setEnabled (true);
+    }
+
+    v.tail.stop();
+}
+
+bool StereoDelay::isVoiceRinging (int slotIndex) const noexcept
+{
+    return slotIndex >= 0 && slotIndex < numVoices && voices[(size_t) slotIndex].tail.active;
+}
+
+void StereoDelay::enterVoice (DelayVoice& v, bool wasRinging) noexcept
+{
+    storeRawValuesInto (v);
+    jumpRamps();
+
+    if (wasRinging)
+    {
+        // Still repeating from an earlier visit: its echoes carry on in this voice's lines.
+        setLineDelays (v, v.leftTime, v.rightTime);
+
+        for (auto* f : { &v.filterLeft, &v.filterRight })
+        {
+            f->setValues (v.hpfFreq, v.lpfFreq, v.filterQ);
+            f->setEnabled (true);
+        }
+    }
+    else
+    {
+        clearVoice (v);
+        settleVoiceFilters (v);
+    }
+}
+
+void StereoDelay::switchSlot (int slotIndex) noexcept
+{
+    // The voice being left keeps its lines' present delays and repeats on its stored feedback,
+    // weighted by its stored mix.
+    switchSpilloverVoice (voices, currentSlot, slotIndex, spillover.load(),
+                          [this] (DelayVoice& v) { storeRawValuesInto (v); },
+                          [this] (DelayVoice& v) { clearVoice (v); },
+                          [this] (DelayVoice& v, bool wasRinging) { enterVoice (v, wasRinging); });
+}
+
+void StereoDelay::ringOut (DelayVoice& v, float* left, float* right, int n) noexcept
+{
+    const bool mono = left == right;
+    const auto g = std::sqrt (v.mix);
+    const auto fb = v.feedback;
+    float peak = 0.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto tl = v.filterLeft.processSample (v.lineLeft.popSample (0));
+        const auto tr = v.filterRight.processSample (v.lineRight.popSample (0));
+        v.lineLeft.pushSample (0, lineInput (tl * fb));
+        v.lineRight.pushSample (0, lineInput (tr * fb));
+
+        const auto a = tl * g, b = tr * g;
+
+        if (mono)
+        {
+            left[i] += 0.5f * (a + b);
+        }
+        else
+        {
+            left[i] += a;
+            right[i] += b;
+        }
+
+        peak = std::fmax (peak, std::fmax (std::abs (a), std::abs (b)));
+    }
+
+    if (v.tail.endsAfterBlock (peak, n, sampleRate))
+        clearVoice (v);
+}
+
+void StereoDelay::process (float* left, float* right, int numSamples) noexcept
+{
+    if (! prepared)
+        return;
+
+    const bool mono = left == right;
+
+    // The fader's dry copy holds one prepared block; a longer host block is taken in pieces.
+    for (int start = 0; start < numSamples; start += blockSize)
+    {
+        const auto n = juce::jmin (blockSize, numSamples - start);
+        processChunk (left + start, mono ? left + start : right + start, n);
+    }
+}
+
+void StereoDelay::processChunk (float* left, float* right, int n) noexcept
+{
+    const bool mono = left == right;
+    auto* faderRight = mono ? nullptr : right;
+
+    // Echoes of the other slots come first: they sound even while the delay is off, and with it
+    // on they enter the current voice's lines and its dry path.
+    for (int slot = 0; slot < numVoices; ++slot)
+        if (slot != currentSlot && voices[(size_t) slot].tail.active)
+            ringOut (voices[(size_t) slot], left, right, n);
+
+    if (! fader.prepareBlock (left, n, faderRight))
+        return;
+
+    const bool metering = meteringEnabled.load (std::memory_order_relaxed);
+
+    if (metering)
+        storeBlockPeak (inputPeak, left, faderRight, n);
+
+    updateVoiceFilters();
+
+    const bool synced = tempoSync.load();
+    leftTimeRamp.setTargetValue (targetTime (leftTime, leftNoteValue.load(), synced));
+    rightTimeRamp.setTargetValue (targetTime (rightTime, rightNoteValue.load(), synced));
+
+    auto& c = voices[(size_t) currentSlot];
+    float lastMix = -1.0f, gd = 1.0f, gw = 0.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        c.lineLeft.setDelay (samplesFor (leftTimeRamp.getNextValue()));
+        c.lineRight.setDelay (samplesFor (rightTimeRamp.getNextValue()));
+
+        // The echo passes the filters before it is fed back and before it is heard.
+        const auto yl = c.filterLeft.processSample (c.lineLeft.popSample (0));
+        const auto yr = c.filterRight.processSample (c.lineRight.popSample (0));
+
+        const auto xl = left[i];
+        const auto xr = right[i];
+        const auto f = feedback.getNextValue();
+        c.lineLeft.pushSample (0, lineInput (f * yl + xl));
+        c.lineRight.pushSample (0, lineInput (f * yr + xr));
+
+        const auto m = mix.getNextValue();
+
+        if (m != lastMix)
+        {
+            gd = std::sqrt (1.0f - m);
+            gw = std::sqrt (m);
+            lastMix = m;
+        }
+
+        if (gw == 0.0f)
+            continue; // mix 0: the input stays untouched, bit for bit
+
+        if (mono)
+        {
+            // One channel carries both sides: the dry signal at the stereo weight plus the average
+            // of the two echoes, which is what the stereo output gives when summed to mono.
+            left[i] = gd * xl + gw * 0.5f * (yl + yr);
+        }
+        else
+        {
+            left[i] = gd * xl + gw * yl;
+            right[i] = gd * xr + gw * yr;
+        }
+    }
+
+    if (metering)
+        storeBlockPeak (outputPeak, left, faderRight, n);
+
+    fader.mixWithDry (left, n, faderRight);
+}
+
+} // namespace bo::dsp

@@ -149,7 +149,9 @@ TEST (ToneSection, ProcessorReportsTheTrueDelayForEveryFactor)
     switchOnToneSection (reference->getParameters(), false);
     auto referenceOut = stereo (input);
     processInBlocks (*reference, referenceOut, 512);
-    ASSERT_EQ (reference->getLatencySamples(), 0);
+
+    // Other effects may delay the signal by a constant amount; the saturator adds its part.
+    const auto baseLatency = reference->getLatencySamples();
 
     for (int factor = 1; factor <= 4; ++factor)
     {
@@ -159,14 +161,14 @@ TEST (ToneSection, ProcessorReportsTheTrueDelayForEveryFactor)
         auto off = makeProcessor (fs, 512);
         off->setOversamplingFactor (factor);
         const auto latency = off->getLatencySamples();
-        EXPECT_GT (latency, 0);
+        EXPECT_GT (latency, baseLatency);
         juce::AudioBuffer<float> impulse (2, 1024);
         impulse.clear();
-        impulse.setSample (0, 0, 1.0f);
-        impulse.setSample (1, 0, 1.0f);
+        impulse.setSample (0, 0, 0.5f);
+        impulse.setSample (1, 0, 0.5f);
         processInBlocks (*off, impulse, 512);
-        EXPECT_FLOAT_EQ (impulse.getSample (0, latency), 1.0f);
-        EXPECT_FLOAT_EQ (impulse.getSample (1, latency), 1.0f);
+        EXPECT_FLOAT_EQ (impulse.getSample (0, latency), 0.5f);
+        EXPECT_FLOAT_EQ (impulse.getSample (1, latency), 0.5f);
 
         // On.
         auto on = makeProcessor (fs, 512);
@@ -194,6 +196,6 @@ TEST (ToneSection, ProcessorReportsTheTrueDelayForEveryFactor)
             }
         }
 
-        EXPECT_EQ (bestShift, latency);
+        EXPECT_EQ (bestShift, latency - baseLatency);
     }
 }

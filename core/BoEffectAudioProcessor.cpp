@@ -44,12 +44,45 @@ BoEffectAudioProcessor::BoEffectAudioProcessor()
 {
     parameters.replaceState (makeOrderedState (parameters));
 
-    slotManager.setup (parameters, chain);
-    stateManager.setup (parameters);
-    stateManager.onStateRestored = [this]
+    // The graphic equalisers' seeds and the test player's file join the slots and the state
+    // through these once the equalisers and the player are in the chain; empty ones are skipped.
+    bo::GraphicEqSeedAccess secondEqSeeds, firstEqSeeds;
+    bo::StateManager::PlayerAccess testPlayerFile;
+    std::function<void()> pitchShifterRefresh;
+
+    auto& curveModel = chain.getSaturator().getCurveModel();
+
+    slotManager.setup (this, &chain, secondEqSeeds, firstEqSeeds, &curveModel, &modulationManager);
+    slotManager.attach (parameters);
+    slotManager.onSwitchStarted = [this] { transitionWatchdog.startTimer (100); };
+
+    stateManager.setup (&parameters, &slotManager, &parameterRandomizableStore, &randomizableMap,
+                        pitchShifterRefresh, secondEqSeeds, firstEqSeeds, testPlayerFile,
+                        &curveModel, &modulationManager);
+
+    auto& cb = stateManager.callbacks;
+    cb.afterRestore = [this]
     {
         updateHostDisplay (ChangeDetails().withLatencyChanged (true).withParameterInfoChanged (true).withProgramChanged (true));
     };
+    cb.getUIScale = [this] { return getUIScale(); };
+    cb.setUIScale = [this] (float s) { setUIScale (s); };
+    cb.getSelectedTab = [this] { return getSelectedTab(); };
+    cb.setSelectedTab = [this] (int t) { setSelectedTab (t); };
+    cb.getPresetDirectory = [this] { return getRememberedPresetDirectory(); };
+    cb.setPresetDirectory = [this] (const juce::String& path) { setRememberedPresetDirectory (path); };
+    cb.getThemeDirectory = [this] { return getRememberedThemeDirectory(); };
+    cb.setThemeDirectory = [this] (const juce::String& path) { setRememberedThemeDirectory (path); };
+    cb.getParameterArtEnabled = [this] { return getParameterArtEnabled(); };
+    cb.setParameterArtEnabled = [this] (bool on) { setParameterArtEnabled (on); };
+    cb.getAdaaEnabled = [this] { return getAntiAliasingEnabled(); };
+    cb.setAdaaEnabled = [this] (bool on) { setAntiAliasingEnabled (on); };
+    cb.getOversamplingFactor = [this] { return getOversamplingFactor(); };
+    cb.setOversamplingFactor = [this] (int factor) { setOversamplingFactor (factor); };
+    cb.getDisplaySignalLevels = [this] { return getDisplaySignalLevels(); };
+    cb.setDisplaySignalLevels = [this] (bool on) { setDisplaySignalLevels (on); };
+    cb.getLooperMode = [this] { return getLooperMode(); };
+    cb.setLooperMode = [this] (int mode) { setLooperMode (mode); };
 
     auto& settings = bo::SettingsManager::getInstance();
     presetDirectory = settings.getLastPresetDirectory().isEmpty() ? juce::String() : juce::File (settings.getLastPresetDirectory()).getFullPathName();
@@ -112,6 +145,7 @@ void BoEffectAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     tunerWriteIndex = 0;
 
     parameterRandomizableStore.setTree (&parameters);
+    slotManager.prepare (blockSize);
 
     chain.getSaturator().setOversamplingFactor (oversamplingFactor);
     chain.getSaturator().setAntiAliasing (antiAliasingEnabled);
@@ -660,18 +694,21 @@ void BoEffectAudioProcessor::TransitionWatchdog::timerCallback()
 {
     auto& p = owner;
 
-    if (p.inputFade.isIdle() && p.outputFade.isIdle())
+    const auto slotSwitchRunning = p.slotManager.getFadeState() != bo::SlotManager::idle || p.slotManager.isApplyPending();
+
+    if (p.inputFade.isIdle() && p.outputFade.isIdle() && ! slotSwitchRunning)
     {
         stopTimer();
         return;
     }
 
-    // Fades advance only while blocks are processed. With no audio flowing, finish the transition
-    // here so its action still happens and later requests are not refused forever.
+    // Fades and slot switches advance only while blocks are processed. With no audio flowing,
+    // finish them here so their actions still happen and later requests are not refused forever.
     if (! p.isAudioRunning())
     {
         p.inputFade.completeWithoutAudio();
         p.outputFade.completeWithoutAudio();
+        p.slotManager.completeWithoutAudio();
     }
 }
 

@@ -284,9 +284,17 @@ TEST_F (ClapFixture, StateSavedByOneInstanceRestoresInAnother)
         ASSERT_TRUE (a.isValid());
         InputEvents events;
 
-        // Every parameter moved to a value between its default and its maximum.
+        // Every parameter that a state restores moved to a value between its default and its
+        // maximum. Looper, limiter and slot controls are performance state that a load never
+        // restores (they are left at their defaults here).
         for (auto& info : a.paramInfos())
         {
+            const juce::String name (info.name);
+
+            if (name.startsWith ("Looper ") || name.startsWith ("Limiter ") || name.startsWith ("Select Slot ")
+                || name.startsWith ("Snapshot Slot ") || name == "Adv Looper Tied Buffers")
+                continue;
+
             auto v = info.default_value + 0.5 * (info.max_value - info.default_value);
 
             if ((info.flags & CLAP_PARAM_IS_STEPPED) != 0)

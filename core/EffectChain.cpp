@@ -6,6 +6,12 @@
 namespace bo
 {
 
+namespace
+{
+    // Longest loop of the simple looper and of each advanced-looper slot.
+    constexpr double maximumLoopSeconds = 199.0;
+}
+
 EffectChain::EffectChain() = default;
 EffectChain::~EffectChain() = default;
 
@@ -36,6 +42,7 @@ void EffectChain::attach (juce::AudioProcessorValueTreeState* newTree)
 
     reverb.attach (tree);
     delay.attach (tree);
+    looper.attach (tree);
     limiter.attach (tree);
 
     testPlayerGain.attach (tree, ids::testPlayerGain);
@@ -60,6 +67,7 @@ void EffectChain::prepare (double newSampleRate, int newMaximumBlockSize)
 
     // The loopers, the test player and the test generator are prepared here only, so their
     // recordings and files survive a state load.
+    looper.prepare (sampleRate, maximumLoopSeconds);
 
     feedback.setSize (2, maximumBlockSize);
     feedback.clear();
@@ -210,8 +218,18 @@ void EffectChain::processLooperAndLimiter (juce::AudioBuffer<float>& buffer, int
     if (limiterFirst)
         run (limiter, buffer, m, n);
 
+    processLooperStep (buffer, m, n);
+
     if (! limiterFirst)
         run (limiter, buffer, m, n);
+}
+
+void EffectChain::processLooperStep (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
+{
+    // The process-wide mode decides, not the instance's own setting: switching one instance to the
+    // simple looper switches every instance of the process at its next block.
+    if (SettingsManager::getInstance().getLooperMode() != advancedLooper)
+        run (looper, buffer, m, n);
 }
 
 void EffectChain::removeNonFinite (juce::AudioBuffer<float>& buffer, int m, int n) noexcept

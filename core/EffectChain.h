@@ -7,6 +7,7 @@
 #include "dsp/Flanger.h"
 #include "dsp/HpLpFilter.h"
 #include "dsp/Limiter.h"
+#include "dsp/Looper.h"
 #include "dsp/MultibandSaturator.h"
 #include "dsp/NoiseGate.h"
 #include "dsp/Phaser.h"
@@ -71,6 +72,7 @@ public:
     bo::dsp::Tremolo& getTremolo() noexcept              { return tremolo; }
     bo::dsp::Reverb& getReverb() noexcept                { return reverb; }
     bo::dsp::StereoDelay& getDelay() noexcept            { return delay; }
+    bo::dsp::Looper& getLooper() noexcept                { return looper; }
     bo::dsp::NoiseGate& getNoiseGate() noexcept          { return noiseGate; }
     bo::dsp::Compressor& getCompressor (int instance) noexcept { return instance == 0 ? compressor : compressor2; }
     bo::dsp::Limiter& getLimiter() noexcept              { return limiter; }
@@ -86,6 +88,9 @@ private:
         else
             effect.processMono (buffer.getWritePointer (0), n);
     }
+
+    /** The looper step: the process-wide looper mode picks the simple or the advanced looper. */
+    void processLooperStep (juce::AudioBuffer<float>& buffer, int m, int n) noexcept;
 
     float rawValue (std::atomic<float>* p, float fallback) const noexcept { return p != nullptr ? p->load (std::memory_order_relaxed) : fallback; }
 
@@ -115,6 +120,7 @@ private:
 
     bo::dsp::Reverb reverb;
     bo::dsp::StereoDelay delay;
+    bo::dsp::Looper looper;
     bo::dsp::Limiter limiter;
 
     juce::AudioBuffer<float> scratch;

@@ -53,6 +53,20 @@ inline PlaybackSpeed fasterSpeed (PlaybackSpeed s) noexcept { return (PlaybackSp
 namespace dsp
 {
 
+/** A loop gain in dB as a linear factor; -100 dB and below is silence. */
+inline float loopGainFromDb (float db) noexcept
+{
+    return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+}
+
+/** Sizes the copy that a save takes of a loop and touches its pages, so the copy made under the
+    looper's lock afterwards waits for no allocation and no page fault. */
+inline void prepareSaveCopy (juce::AudioBuffer<float>& copy, int channels, int numSamples)
+{
+    copy.setSize (std::max (1, channels), std::max (0, numSamples));
+    copy.clear();
+}
+
 /** 4-point Catmull-Rom read at a fractional position; the four neighbours' indices are held
     inside 0 .. count - 1. */
 inline float interpolateCubic (const float* samples, int count, double position) noexcept

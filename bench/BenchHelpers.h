@@ -32,11 +32,12 @@ inline void reportDeadlineShare (benchmark::State& state, int blockSize, double 
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-/** Times an effect's processStereo on blocks of the test signal (stereo, in place) and reports
-    the deadline share. The effect must be prepared for the block size. */
+/** Runs one effect's processStereo on blocks of state.range (0) samples of the test signal and
+    reports the deadline share. */
 template <typename Effect>
-void runStereoEffect (benchmark::State& state, Effect& effect, int blockSize, double sampleRate)
+void runStereoEffect (benchmark::State& state, Effect& effect, double sampleRate)
 {
+    const auto blockSize = (int) state.range (0);
     juce::AudioBuffer<float> source (2, blockSize * 64), block (2, blockSize);
     fillTestSignal (source, sampleRate);
     int offset = 0;

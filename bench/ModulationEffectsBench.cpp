@@ -14,10 +14,7 @@ namespace
     constexpr double sampleRate = 48000.0;
 
     template <typename Effect>
-    void run (benchmark::State& state, Effect& effect)
-    {
-        benchutil::runStereoEffect (state, effect, (int) state.range (0), sampleRate);
-    }
+    void run (benchmark::State& state, Effect& effect) { benchutil::runStereoEffect (state, effect, sampleRate); }
 }
 
 // Argument 1: mode (0 "Normal", 1 "Barberpole Up": two taps per channel).

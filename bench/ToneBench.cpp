@@ -12,10 +12,7 @@ namespace
     constexpr double sampleRate = 48000.0;
 
     template <typename Effect>
-    void run (benchmark::State& state, Effect& effect, int blockSize)
-    {
-        benchutil::runStereoEffect (state, effect, blockSize, sampleRate);
-    }
+    void run (benchmark::State& state, Effect& effect) { benchutil::runStereoEffect (state, effect, sampleRate); }
 }
 
 // Arguments: block size, oversampling factor (0 to 4, 1x to 16x), anti-aliasing, waveshaper mix
@@ -41,7 +38,7 @@ static void BM_Saturator (benchmark::State& state)
     saturator.setOversamplingFactor ((int) state.range (1));
     saturator.setAntiAliasing (state.range (2) != 0);
     saturator.prepare (sampleRate, blockSize, 2);
-    run (state, saturator, blockSize);
+    run (state, saturator);
 }
 BENCHMARK (BM_Saturator)
     ->ArgNames ({ "block", "factor", "aa", "ws%" })
@@ -58,7 +55,7 @@ static void BM_Cabinet (benchmark::State& state)
     cabinet.parameterChanged (c::lpCascade, (float) state.range (1));
     cabinet.parameterChanged (c::enabled, 1.0f);
     cabinet.prepare (sampleRate, blockSize, 2);
-    run (state, cabinet, blockSize);
+    run (state, cabinet);
 }
 // Argument 1: cascade choice of both slopes (1: 24 dB, 3: 96 dB per octave).
 BENCHMARK (BM_Cabinet)->ArgNames ({ "block", "cascade" })->Args ({ 128, 1 })->Args ({ 128, 3 })->Args ({ 512, 3 });
@@ -74,6 +71,6 @@ static void BM_HpLpFilter (benchmark::State& state)
     filter.parameterChanged (prefix + f::lpfFreq, 9000.0f);
     filter.parameterChanged (prefix + f::enabled, 1.0f);
     filter.prepare (sampleRate, blockSize, 2);
-    run (state, filter, blockSize);
+    run (state, filter);
 }
 BENCHMARK (BM_HpLpFilter)->Arg (128)->Arg (512);

@@ -415,17 +415,43 @@ void BoEffectAudioProcessor::feedTuner (const float* left, int n) noexcept
         if (tunerWriteIndex >= tunerWindow)
         {
             tunerWriteIndex = 0;
-            const auto frequency = pitchDetector.detectPitch (fifo, tunerWindow);
-            const auto clarity = pitchDetector.getClarity();
 
-            int expected = 0;
-
-            if (tunerLock.compare_exchange_strong (expected, 1))
+            // A window that arrives before the previous analysis is done (only with blocks
+            // longer than half a window) completes that analysis first.
+            if (pitchDetector.isDetecting())
             {
-                latestReading = noteMapper.toNoteReading (frequency, clarity);
-                tunerLock.exchange (0);
+                pitchDetector.continueDetection (pitchDetector.getNumLags());
+                publishNoteReading();
             }
+
+            pitchDetector.beginDetection (fifo, tunerWindow);
         }
+    }
+
+    // One analysis costs W x W multiply-adds (W = 2048). Its lags are spread over the blocks of
+    // the next half window, in proportion to each block's length, so no block carries all of it
+    // and every analysis ends before the next window is full.
+    if (pitchDetector.isDetecting())
+    {
+        const auto lagsPerBlock = (int) (((juce::int64) pitchDetector.getNumLags() * n + tunerWindow / 2 - 1) / (tunerWindow / 2));
+
+        if (pitchDetector.continueDetection (lagsPerBlock))
+            publishNoteReading();
+    }
+}
+
+void BoEffectAudioProcessor::publishNoteReading() noexcept
+{
+    const auto frequency = pitchDetector.finishDetection();
+    const auto clarity = pitchDetector.getClarity();
+
+    // The editor holds the lock only to copy the reading; on contention this reading is skipped.
+    int expected = 0;
+
+    if (tunerLock.compare_exchange_strong (expected, 1))
+    {
+        latestReading = noteMapper.toNoteReading (frequency, clarity);
+        tunerLock.exchange (0);
     }
 }
 

@@ -45,6 +45,7 @@ void EffectChain::attach (juce::AudioProcessorValueTreeState* newTree)
     delay.attach (tree);
     looper.attach (tree);
     limiter.attach (tree);
+    testGenerator.attach (tree);
 
     testPlayerGain.attach (tree, ids::testPlayerGain);
     testGenGain.attach (tree, ids::testGenGain);
@@ -69,6 +70,7 @@ void EffectChain::prepare (double newSampleRate, int newMaximumBlockSize)
     // The loopers, the test player and the test generator are prepared here only, so their
     // recordings and files survive a state load.
     looper.prepare (sampleRate, maximumLoopSeconds);
+    testGenerator.prepare (sampleRate);
 
     feedback.setSize (2, maximumBlockSize);
     feedback.clear();
@@ -155,6 +157,9 @@ void EffectChain::addFeedback (juce::AudioBuffer<float>& buffer, int m, int n) n
 
 void EffectChain::addTestSources (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
 {
+    auto* left = buffer.getWritePointer (0);
+    auto* right = m >= 2 ? buffer.getWritePointer (1) : left;   // a mono bus receives both additions
+
     auto* engine = publishedEngine.load (std::memory_order_acquire);
 
     if (engine != nullptr && engine->anyEnvelopeActive())
@@ -162,18 +167,25 @@ void EffectChain::addTestSources (juce::AudioBuffer<float>& buffer, int m, int n
         if (m >= 2)
         {
             auto* mix = scratch.getWritePointer (0);
-            const auto* l = buffer.getReadPointer (0);
-            const auto* r = buffer.getReadPointer (1);
 
             for (int i = 0; i < n; ++i)
-                mix[i] = (l[i] + r[i]) * 0.5f;
+                mix[i] = (left[i] + right[i]) * 0.5f;
 
             engine->pushPlayerSamples (mix, n);
         }
         else
         {
-            engine->pushPlayerSamples (buffer.getReadPointer (0), n);
+            engine->pushPlayerSamples (left, n);
         }
+    }
+
+    const auto generatorType = rawValue (testGenType, 0.0f);
+
+    if (rawValue (testGenEnabled, 0.0f) > 0.5f && std::isfinite (generatorType) && (int) generatorType != 0)
+    {
+        testGenGain.pullRawValueFromTree();
+        testGenFrequency.pullRawValueFromTree();
+        testGenerator.render (left, right, n, testGenGain.getModulatedValue(), testGenFrequency.getModulatedValue());
     }
 }
 

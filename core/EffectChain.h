@@ -14,6 +14,7 @@
 #include "dsp/PitchShifter.h"
 #include "dsp/Reverb.h"
 #include "dsp/StereoDelay.h"
+#include "dsp/TestAudioGenerator.h"
 #include "dsp/Tremolo.h"
 #include "dsp/Wah.h"
 
@@ -78,6 +79,7 @@ public:
     bo::dsp::Compressor& getCompressor (int instance) noexcept { return instance == 0 ? compressor : compressor2; }
     bo::dsp::Limiter& getLimiter() noexcept              { return limiter; }
     bo::dsp::PitchShifter& getPitchShifter() noexcept    { return pitchShifter; }
+    bo::dsp::TestAudioGenerator& getTestGenerator() noexcept { return testGenerator; }
     int getMaximumBlockSize() const noexcept { return maximumBlockSize; }
 
 private:
@@ -125,6 +127,7 @@ private:
     bo::dsp::StereoDelay delay;
     bo::dsp::Looper looper;
     bo::dsp::Limiter limiter;
+    bo::dsp::TestAudioGenerator testGenerator;
 
     juce::AudioBuffer<float> scratch;
     juce::AudioBuffer<float> feedback;

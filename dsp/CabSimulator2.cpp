@@ -12,6 +12,27 @@ namespace
 {
     namespace id = bo::ids::cabinet;
 
+    /** The peak bands' ids, built once: "cabPeak" + band + "Freq", "Gain", "Q" for bands 1 to 9,
+        so a parameter change compares with them without building strings. */
+    const std::array<juce::String, 3 * CabSimulator2::numPeakBands>& peakIds()
+    {
+        static const auto list = []
+        {
+            std::array<juce::String, 3 * CabSimulator2::numPeakBands> l;
+
+            for (int b = 1; b <= CabSimulator2::numPeakBands; ++b)
+            {
+                l[(size_t) (3 * (b - 1))] = id::peakFreq (b);
+                l[(size_t) (3 * (b - 1) + 1)] = id::peakGain (b);
+                l[(size_t) (3 * (b - 1) + 2)] = id::peakQ (b);
+            }
+
+            return l;
+        }();
+
+        return list;
+    }
+
     constexpr float frequencyRamp = 0.02f;
     constexpr float otherRamp = 0.006f;
 
@@ -78,6 +99,7 @@ void CabSimulator2::removeListeners()
 
 void CabSimulator2::attach (juce::AudioProcessorValueTreeState* newTree)
 {
+    peakIds(); // built here, never first on the audio thread
     removeListeners();
     tree = newTree;
 
@@ -147,11 +169,16 @@ void CabSimulator2::parameterChanged (const juce::String& paramId, float value)
     else if (paramId == id::volume)        volume.setRawValue (value);
     else
     {
-        for (int b = 1; b <= numPeakBands; ++b)
+        const auto& ids = peakIds();
+
+        for (size_t k = 0; k < ids.size(); ++k)
         {
-            if (paramId == id::peakFreq (b))      { peakFreq[(size_t) b - 1].setRawValue (value); return; }
-            if (paramId == id::peakGain (b))      { peakGain[(size_t) b - 1].setRawValue (value); return; }
-            if (paramId == id::peakQ (b))         { peakQ[(size_t) b - 1].setRawValue (value); return; }
+            if (paramId == ids[k])
+            {
+                auto& records = k % 3 == 0 ? peakFreq : (k % 3 == 1 ? peakGain : peakQ);
+                records[k / 3].setRawValue (value);
+                return;
+            }
         }
     }
 }

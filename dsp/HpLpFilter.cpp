@@ -44,6 +44,12 @@ void HpLpFilter::attach (juce::AudioProcessorValueTreeState* newTree, const juce
     tree = newTree;
     prefix = newPrefix;
 
+    // The full ids, built once here: parameterChanged compares with them without building strings.
+    hpId = prefix + suffixHpfFreq;
+    lpId = prefix + suffixLpfFreq;
+    qId = prefix + suffixFilterQ;
+    enabledId = prefix + suffixEnabled;
+
     if (tree == nullptr)
         return;
 
@@ -193,10 +199,10 @@ float HpLpFilter::processSample (float x) noexcept
 
 void HpLpFilter::parameterChanged (const juce::String& id, float value)
 {
-    if (id == prefix + suffixHpfFreq)       highPassHz.setRawValue (value);
-    else if (id == prefix + suffixLpfFreq)  lowPassHz.setRawValue (value);
-    else if (id == prefix + suffixFilterQ)  q.setRawValue (value);
-    else if (id == prefix + suffixEnabled)  fader.setDesiredState (value > 0.5f);
+    if (id == hpId)             highPassHz.setRawValue (value);
+    else if (id == lpId)        lowPassHz.setRawValue (value);
+    else if (id == qId)         q.setRawValue (value);
+    else if (id == enabledId)   fader.setDesiredState (value > 0.5f);
 }
 
 void HpLpFilter::setValues (float highPass, float lowPass, float newQ) noexcept

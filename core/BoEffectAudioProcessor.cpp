@@ -151,7 +151,6 @@ void BoEffectAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     chain.getSaturator().setOversamplingFactor (oversamplingFactor);
     chain.getSaturator().setAntiAliasing (antiAliasingEnabled);
 
-    // The graphic equalisers' band counts are handed over here once they are in the chain.
     if (auto* p = parameters.getRawParameterValue (bo::ids::geq1Bands))
         setBandsFromParameter (bo::ids::geq1Bands, p->load());
     if (auto* p = parameters.getRawParameterValue (bo::ids::geq2Bands))
@@ -542,7 +541,7 @@ void BoEffectAudioProcessor::setBandsFromParameter (const juce::String& id, floa
         return;
 
     const auto bands = bandCounts[juce::jlimit (0, 4, juce::roundToInt (choiceIndex))];
-    juce::ignoreUnused (id, bands); // handed to the graphic equalisers once they are in the chain
+    chain.getGraphicEQ (id == bo::ids::geq1Bands ? 0 : 1).setNumBands (bands);
 }
 
 //==================================================================================================

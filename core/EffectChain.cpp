@@ -31,8 +31,10 @@ void EffectChain::attach (juce::AudioProcessorValueTreeState* newTree)
     wah.attach (tree, ids::prefix::wah);
 
     filter1.attach (tree, ids::prefix::flt1);
+    graphicEQ1.attach (tree, ids::prefix::geq1, ids::prefix::eq1);
     saturator.attach (tree);
     filter2.attach (tree, ids::prefix::flt2);
+    graphicEQ2.attach (tree, ids::prefix::geq2, ids::prefix::eq2);
     cabinet.attach (tree);
 
     compressor2.attach (tree, ids::prefix::comp2);
@@ -88,8 +90,10 @@ void EffectChain::reprepare()
     wah.prepare (sampleRate, maximumBlockSize);
 
     filter1.prepare (sampleRate, maximumBlockSize, 2);
+    graphicEQ1.prepare (sampleRate, maximumBlockSize, 2);
     saturator.prepare (sampleRate, maximumBlockSize, 2);
     filter2.prepare (sampleRate, maximumBlockSize, 2);
+    graphicEQ2.prepare (sampleRate, maximumBlockSize, 2);
     cabinet.prepare (sampleRate, maximumBlockSize, 2);
 
     compressor2.prepare (sampleRate, maximumBlockSize);
@@ -130,6 +134,8 @@ void EffectChain::resetToneSection() noexcept
 {
     filter1.reset();
     filter2.reset();
+    graphicEQ1.reset();
+    graphicEQ2.reset();
     saturator.reset();
     cabinet.reset();
 }
@@ -199,11 +205,20 @@ void EffectChain::processPreSection (juce::AudioBuffer<float>& buffer, int m, in
     run (wah, buffer, m, n);
 }
 
+void EffectChain::runEqualiserSlot (std::atomic<float>* mode, bo::dsp::GraphicEQ& graphic,
+                                    juce::AudioBuffer<float>& buffer, int m, int n) noexcept
+{
+    if ((int) rawValue (mode, 0.0f) == 0)
+        run (graphic, buffer, m, n);
+}
+
 void EffectChain::processToneSection (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
 {
+    runEqualiserSlot (eq1Mode, graphicEQ1, buffer, m, n);
     run (filter1, buffer, m, n);
     run (saturator, buffer, m, n);
     run (filter2, buffer, m, n);
+    runEqualiserSlot (eq2Mode, graphicEQ2, buffer, m, n);
     run (cabinet, buffer, m, n);
 }
 

@@ -48,7 +48,7 @@ BoEffectAudioProcessor::BoEffectAudioProcessor()
     // through these once the equalisers and the player are in the chain; empty ones are skipped.
     bo::GraphicEqSeedAccess secondEqSeeds, firstEqSeeds;
     bo::StateManager::PlayerAccess testPlayerFile;
-    std::function<void()> pitchShifterRefresh;
+    std::function<void()> pitchShifterRefresh = [this] { chain.getPitchShifter().refreshFromParameters(); };
 
     auto& curveModel = chain.getSaturator().getCurveModel();
 

@@ -115,6 +115,12 @@ TEST (StateManager, FreshInstanceRestoresEverythingSaved)
     slotsA.captureSlot (4);
     setParam (a->getParameters(), bo::ids::outputGain, -11.0f);
 
+    boModulationManager::ModulationSettings lfo;
+    lfo.lfoEnabled = true;
+    lfo.lfoDepth = 0.7f;
+    lfo.rate = 0.25f;
+    a->getModulationManager().setModulation (bo::ids::outputPan, lfo);
+
     a->getRandomizableMap().setRandomizable (bo::ids::outputGain, false);
     a->getRandomizableMap().setRandomizable ("flangerRate", true);
     a->getParameterRandomizableStore().setRandomizable ("compRatio", false);
@@ -181,6 +187,10 @@ TEST (StateManager, FreshInstanceRestoresEverythingSaved)
 
         EXPECT_EQ (slotsA.getSlotModulation (i) != nullptr, slotsB.getSlotModulation (i) != nullptr) << "slot " << i;
     }
+
+    ASSERT_TRUE (b->getModulationManager().hasModulation (bo::ids::outputPan));
+    EXPECT_FLOAT_EQ (b->getModulationManager().getModulation (bo::ids::outputPan).lfoDepth, 0.7f);
+    EXPECT_FLOAT_EQ (b->getModulationManager().getModulation (bo::ids::outputPan).rate, 0.25f);
 
     EXPECT_EQ (b->getRandomizableMap().getFlags(), a->getRandomizableMap().getFlags());
     EXPECT_EQ (b->getParameterRandomizableStore().getFlags(), a->getParameterRandomizableStore().getFlags());
@@ -561,6 +571,18 @@ TEST (StateManager, PresetRestoresSoundAndBecomesTheCurrentSlot)
     EXPECT_EQ (b->getEffectChain().getSaturator().getCurveModel().getShape(), (int) bo::dsp::sineFold);
     EXPECT_TRUE (b->getRandomizableMap().getFlags().empty()) << "a preset load clears every lock";
     EXPECT_FLOAT_EQ (b->getUIScale(), 0.8f) << "a preset carries no editor settings";
+
+    // A preset without a "Modulation" element keeps the instance's modulation; with one it replaces it.
+    boModulationManager::ModulationSettings lfo;
+    lfo.lfoEnabled = true;
+    b->getModulationManager().setModulation (bo::ids::outputPan, lfo);
+    auto withoutModulation = decode (preset);
+    withoutModulation->removeChildElement (withoutModulation->getChildByName ("Modulation"), true);
+    const auto noModulation = encode (*withoutModulation);
+    b->setPresetState (noModulation.getData(), (int) noModulation.getSize());
+    EXPECT_TRUE (b->getModulationManager().hasModulation (bo::ids::outputPan));
+    b->setPresetState (preset.getData(), (int) preset.getSize());
+    EXPECT_FALSE (b->getModulationManager().hasModulation (bo::ids::outputPan));
 
     const auto current = b->getSlotManager().getSlotTree (b->getSlotManager().getCurrentSlot());
     ASSERT_TRUE (current.isValid());

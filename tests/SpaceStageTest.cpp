@@ -1,4 +1,5 @@
 #include "SpaceTestHelpers.h"
+#include "core/ModulationSettings.h"
 #include "core/NoteValues.h"
 #include "core/ParameterIds.h"
 
@@ -6,6 +7,7 @@
 #include <cstring>
 
 using namespace testutil;
+using bo::modulation::ModulationSettings;
 namespace reverbId = bo::ids::reverb;
 namespace delayId = bo::ids::delay;
 
@@ -214,4 +216,59 @@ TEST (SpaceStage, ActiveSlotOutsideTheSixSlotsIsIgnored)
     juce::MidiBuffer midi;
     p->processBlock (b, midi);
     EXPECT_TRUE (allFinite (b));
+}
+
+TEST (SpaceStage, ModulatedDelayTimeBendsTheEchoes)
+{
+    // An LFO on the left delay time moves the read position of the echoes: a steady tone comes
+    // back with a wavering period, while the unmodulated echo keeps the tone's period exactly.
+    const auto periodSpread = [] (bool modulated)
+    {
+        auto p = makeQuietProcessor (48000.0, 512, 2);
+        auto& tree = p->getParameters();
+        setParam (tree, delayId::enabled, 1.0f);
+        setParam (tree, delayId::mix, 1.0f);
+        setParam (tree, delayId::feedback, 0.0f);
+        setParam (tree, delayId::leftTime, 100.0f);
+
+        if (modulated)
+        {
+            ModulationSettings s;
+            s.lfoEnabled = true;
+            s.lfoDepth = 0.01f;
+            s.waveform = ModulationSettings::sine;
+            s.rate = 1.0f;
+            p->getModulationManager().setModulation (delayId::leftTime, s);
+        }
+
+        const int n = 96000;
+        juce::AudioBuffer<float> b (2, n);
+        const auto tone = sine (480.0, 48000.0, n, 0.5f);
+
+        for (int ch = 0; ch < 2; ++ch)
+            b.copyFrom (ch, 0, tone.data(), n);
+
+        processInBlocks (*p, b, 512);
+
+        // Upward zero crossings of the left echo, interpolated, after the first echo has arrived.
+        const auto* y = b.getReadPointer (0);
+        std::vector<double> crossings;
+
+        for (int i = 9600; i < n; ++i)
+            if (y[i - 1] < 0.0f && y[i] >= 0.0f)
+                crossings.push_back (i - 1 + y[i - 1] / (y[i - 1] - y[i]));
+
+        double lo = 1.0e9, hi = 0.0;
+
+        for (size_t k = 1; k < crossings.size(); ++k)
+        {
+            lo = std::min (lo, crossings[k] - crossings[k - 1]);
+            hi = std::max (hi, crossings[k] - crossings[k - 1]);
+        }
+
+        return hi - lo;
+    };
+
+    EXPECT_LT (periodSpread (false), 0.01) << "the unmodulated echo wavers";
+    EXPECT_GT (periodSpread (true), 0.5) << "the LFO on the delay time does not reach the echoes";
 }

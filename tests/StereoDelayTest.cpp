@@ -397,5 +397,8 @@ TEST (StereoDelay, ProcessingAndSwitchingAllocateNothing)
 
     d.switchSlot (-1);
     d.switchSlot (6);
+
+    // After a state load the chain prepares again on the audio thread, at the same rate and size.
+    d.prepare (48000.0, 256);
     EXPECT_EQ (counter.count(), 0u);
 }

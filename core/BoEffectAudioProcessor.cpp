@@ -44,9 +44,18 @@ BoEffectAudioProcessor::BoEffectAudioProcessor()
 {
     parameters.replaceState (makeOrderedState (parameters));
 
-    // The graphic equalisers' seeds and the test player's file join the slots and the state
-    // through these once the equalisers and the player are in the chain; empty ones are skipped.
-    bo::GraphicEqSeedAccess secondEqSeeds, firstEqSeeds;
+    // The graphic equalisers' seeds join the slots and the state through their text form. The
+    // test player's file joins the state through testPlayerFile once the player is in the chain
+    // (an empty access is skipped).
+    auto seedAccess = [] (bo::dsp::GraphicEQ& eq)
+    {
+        return bo::GraphicEqSeedAccess { [&eq] { return eq.seedsToBase64(); },
+                                         [&eq] (const juce::String& text) { eq.seedsFromBase64 (text); },
+                                         [&eq] { eq.resetSeeds(); } };
+    };
+
+    const auto secondEqSeeds = seedAccess (chain.getGraphicEQ (1));
+    const auto firstEqSeeds = seedAccess (chain.getGraphicEQ (0));
     bo::StateManager::PlayerAccess testPlayerFile;
     std::function<void()> pitchShifterRefresh = [this] { chain.getPitchShifter().refreshFromParameters(); };
 

@@ -779,3 +779,34 @@ TEST (StateManager, FuzzedBlocksNeverHarmTheInstance)
     EXPECT_TRUE (p->getSlotManager().getSlotTree (4).isValid());
     juce::ignoreUnused (bytes);
 }
+
+// The graphic equalisers' seeds travel in the state, the slots and presets.
+TEST (StateManager, GraphicEqualiserSeedsTravel)
+{
+    auto a = makeProcessor (rate, 256);
+    auto& first = a->getEffectChain().getGraphicEQ (0);
+    auto& second = a->getEffectChain().getGraphicEQ (1);
+    first.setSeedAtFrequency (1000.0f, 0.75f);
+    second.setSeedAtFrequency (200.0f, -0.5f);
+    const auto firstText = first.seedsToBase64();
+    const auto secondText = second.seedsToBase64();
+
+    auto b = makeProcessor (rate, 256);
+    load (*b, saveState (*a));
+    EXPECT_EQ (b->getEffectChain().getGraphicEQ (0).seedsToBase64(), firstText);
+    EXPECT_EQ (b->getEffectChain().getGraphicEQ (1).seedsToBase64(), secondText);
+
+    const auto xml = decode (saveState (*a));
+    EXPECT_EQ (xml->getChildByName ("GraphicEQSeeds")->getStringAttribute ("seeds"), secondText);
+    EXPECT_EQ (xml->getChildByName ("GraphicEQSeeds")->getStringAttribute ("seeds_1"), firstText);
+
+    // An empty slot brings zero seeds; switching back brings the slot's own.
+    auto& slots = a->getSlotManager();
+    ASSERT_TRUE (slots.requestSlot (2));
+    slots.completeWithoutAudio();
+    EXPECT_NE (first.seedsToBase64(), firstText);
+    ASSERT_TRUE (slots.requestSlot (0));
+    slots.completeWithoutAudio();
+    EXPECT_EQ (first.seedsToBase64(), firstText);
+    EXPECT_EQ (second.seedsToBase64(), secondText);
+}

@@ -44,9 +44,7 @@ BoEffectAudioProcessor::BoEffectAudioProcessor()
 {
     parameters.replaceState (makeOrderedState (parameters));
 
-    // The graphic equalisers' seeds join the slots and the state through their text form. The
-    // test player's file joins the state through testPlayerFile once the player is in the chain
-    // (an empty access is skipped).
+    // The graphic equalisers' seeds join the slots and the state through their text form.
     auto seedAccess = [] (bo::dsp::GraphicEQ& eq)
     {
         return bo::GraphicEqSeedAccess { [&eq] { return eq.seedsToBase64(); },
@@ -56,7 +54,12 @@ BoEffectAudioProcessor::BoEffectAudioProcessor()
 
     const auto secondEqSeeds = seedAccess (chain.getGraphicEQ (1));
     const auto firstEqSeeds = seedAccess (chain.getGraphicEQ (0));
+
+    // The test player's file is named in the state; a restore only records it and the player's
+    // message-thread timer loads it, so a host's state thread never reads an audio file.
     bo::StateManager::PlayerAccess testPlayerFile;
+    testPlayerFile.getPath = [this] { return chain.getTestPlayer().getCurrentFile().getFullPathName(); };
+    testPlayerFile.load = [this] (const juce::File& file) { chain.getTestPlayer().requestLoad (file); };
     std::function<void()> pitchShifterRefresh = [this] { chain.getPitchShifter().refreshFromParameters(); };
 
     auto& curveModel = chain.getSaturator().getCurveModel();

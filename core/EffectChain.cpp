@@ -35,8 +35,10 @@ void EffectChain::attach (juce::AudioProcessorValueTreeState* newTree)
 
     filter1.attach (tree, ids::prefix::flt1);
     graphicEQ1.attach (tree, ids::prefix::geq1, ids::prefix::eq1);
+    parametricEQ1.attach (tree, ids::prefix::peq1, ids::prefix::eq1);
     saturator.attach (tree);
     filter2.attach (tree, ids::prefix::flt2);
+    parametricEQ2.attach (tree, ids::prefix::peq2, ids::prefix::eq2);
     graphicEQ2.attach (tree, ids::prefix::geq2, ids::prefix::eq2);
     cabinet.attach (tree);
 
@@ -96,8 +98,10 @@ void EffectChain::reprepare()
 
     filter1.prepare (sampleRate, maximumBlockSize, 2);
     graphicEQ1.prepare (sampleRate, maximumBlockSize, 2);
+    parametricEQ1.prepare (sampleRate, maximumBlockSize, 2);
     saturator.prepare (sampleRate, maximumBlockSize, 2);
     filter2.prepare (sampleRate, maximumBlockSize, 2);
+    parametricEQ2.prepare (sampleRate, maximumBlockSize, 2);
     graphicEQ2.prepare (sampleRate, maximumBlockSize, 2);
     cabinet.prepare (sampleRate, maximumBlockSize, 2);
 
@@ -141,6 +145,8 @@ void EffectChain::resetToneSection() noexcept
     filter2.reset();
     graphicEQ1.reset();
     graphicEQ2.reset();
+    parametricEQ1.reset();
+    parametricEQ2.reset();
     saturator.reset();
     cabinet.reset();
 }
@@ -216,20 +222,22 @@ void EffectChain::processPreSection (juce::AudioBuffer<float>& buffer, int m, in
     run (wah, buffer, m, n);
 }
 
-void EffectChain::runEqualiserSlot (std::atomic<float>* mode, bo::dsp::GraphicEQ& graphic,
+void EffectChain::runEqualiserSlot (std::atomic<float>* mode, bo::dsp::GraphicEQ& graphic, bo::dsp::ParametricEQ& parametric,
                                     juce::AudioBuffer<float>& buffer, int m, int n) noexcept
 {
     if ((int) rawValue (mode, 0.0f) == 0)
         run (graphic, buffer, m, n);
+    else
+        run (parametric, buffer, m, n);
 }
 
 void EffectChain::processToneSection (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
 {
-    runEqualiserSlot (eq1Mode, graphicEQ1, buffer, m, n);
+    runEqualiserSlot (eq1Mode, graphicEQ1, parametricEQ1, buffer, m, n);
     run (filter1, buffer, m, n);
     run (saturator, buffer, m, n);
     run (filter2, buffer, m, n);
-    runEqualiserSlot (eq2Mode, graphicEQ2, buffer, m, n);
+    runEqualiserSlot (eq2Mode, graphicEQ2, parametricEQ2, buffer, m, n);
     run (cabinet, buffer, m, n);
 }
 

@@ -6,6 +6,7 @@
 #include "dsp/Compressor.h"
 #include "dsp/Flanger.h"
 #include "dsp/GraphicEQ.h"
+#include "dsp/ParametricEQ.h"
 #include "dsp/HpLpFilter.h"
 #include "dsp/Limiter.h"
 #include "dsp/Looper.h"
@@ -72,6 +73,8 @@ public:
         "geq2"). Its seeds text (seedsToBase64 / seedsFromBase64) is what the state, the slots and
         presets store; both run on the message thread. */
     bo::dsp::GraphicEQ& getGraphicEQ (int instance) noexcept { return instance == 0 ? graphicEQ1 : graphicEQ2; }
+    /** The parametric equaliser of equaliser slot 1 (instance 0, "peq1") or slot 2 (instance 1, "peq2"). */
+    bo::dsp::ParametricEQ& getParametricEQ (int instance) noexcept { return instance == 0 ? parametricEQ1 : parametricEQ2; }
 
     double getSampleRate() const noexcept   { return sampleRate; }
 
@@ -108,7 +111,7 @@ private:
 
     /** One equaliser slot: the mode parameter (0 graphic, otherwise parametric; graphic when the
         tree lacks it), read every block. */
-    void runEqualiserSlot (std::atomic<float>* mode, bo::dsp::GraphicEQ& graphic,
+    void runEqualiserSlot (std::atomic<float>* mode, bo::dsp::GraphicEQ& graphic, bo::dsp::ParametricEQ& parametric,
                            juce::AudioBuffer<float>& buffer, int m, int n) noexcept;
 
     // --- effects (member order is construction order, not signal order) --------------------------
@@ -125,9 +128,11 @@ private:
     bo::dsp::Phaser phaser;
     bo::dsp::Wah wah;
 
+    bo::dsp::ParametricEQ parametricEQ1;
     bo::dsp::HpLpFilter filter1;
     bo::dsp::MultibandSaturator saturator;
     bo::dsp::HpLpFilter filter2;
+    bo::dsp::ParametricEQ parametricEQ2;
     bo::dsp::GraphicEQ graphicEQ2;
     bo::dsp::GraphicEQ graphicEQ1;
     bo::dsp::CabSimulator2 cabinet;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "AudioFileLoader.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace bo
 {
@@ -65,6 +68,106 @@ inline void prepareSaveCopy (juce::AudioBuffer<float>& copy, int channels, int n
 {
     copy.setSize (std::max (1, channels), std::max (0, numSamples));
     copy.clear();
+}
+
+/** Saves the first currentLength() samples of every channel of a loop buffer as a 24-bit WAV.
+    The audio thread never waits for the file: the copy is allocated outside the lock, only the
+    samples are copied under it (the length is read again there, as a recording may have
+    restarted meanwhile), and the file is written after the lock is left. False when there is
+    nothing to save or the file could not be written completely. */
+template <typename LengthFunction>
+bool saveLoopToFile (const juce::File& file, const juce::CriticalSection& lock, const juce::AudioBuffer<float>& buffer,
+                     LengthFunction currentLength, double sampleRate)
+{
+    int channels = 0, length = 0;
+
+    {
+        const juce::ScopedLock sl (lock);
+        channels = buffer.getNumChannels();
+        length = std::min (currentLength(), buffer.getNumSamples());
+    }
+
+    if (length <= 0 || channels <= 0)
+        return false;
+
+    juce::AudioBuffer<float> copy;
+    prepareSaveCopy (copy, channels, length);
+
+    {
+        const juce::ScopedLock sl (lock);
+        length = std::min ({ length, currentLength(), buffer.getNumSamples() });
+        channels = std::min (channels, buffer.getNumChannels());
+
+        for (int ch = 0; ch < channels && length > 0; ++ch)
+            copy.copyFrom (ch, 0, buffer, ch, 0, length);
+    }
+
+    if (length <= 0 || channels <= 0)
+        return false;
+
+    copy.setSize (channels, length, true, false, true);
+    return bo::writeWav24 (file, copy, length, sampleRate);
+}
+
+/** Where a playback stands within its loop region, 0 to 1 (a position before the region start
+    counts from the region's end); 0 for an empty loop or region. */
+inline double regionProgress (int loopLength, float regionStart, float regionEnd, double position) noexcept
+{
+    if (loopLength <= 0)
+        return 0.0;
+
+    const auto s = (int) ((double) loopLength * regionStart);
+    const auto length = (int) ((double) loopLength * regionEnd) - s;
+
+    if (length <= 0)
+        return 0.0;
+
+    const auto d = position - s;
+    return d < 0.0 ? (length + d) / length : d / length;
+}
+
+/** Minimum and maximum of the first channel per waveform column over the loop length, looking only
+    at the playable part (a column beyond it shows 0). Returns the column count, or 0 (and empty
+    arrays) when there is nothing to show. */
+inline int computeWaveform (const juce::AudioBuffer<float>& buffer, int loopLength, int playable, int columns,
+                            std::vector<float>& minima, std::vector<float>& maxima)
+{
+    playable = std::min (playable, buffer.getNumSamples());
+
+    if (loopLength <= 0 || playable <= 0 || columns < 1 || buffer.getNumChannels() < 1)
+    {
+        minima.clear();
+        maxima.clear();
+        return 0;
+    }
+
+    minima.resize ((size_t) columns);
+    maxima.resize ((size_t) columns);
+    const auto* data = buffer.getReadPointer (0);
+
+    for (int i = 0; i < columns; ++i)
+    {
+        const auto from = (int) ((double) i / columns * loopLength);
+        const auto to = std::min (playable, (int) ((double) (i + 1) / columns * loopLength));
+        float lo = 0.0f, hi = 0.0f;
+
+        if (from < to)
+        {
+            lo = 1.0f;
+            hi = -1.0f;
+
+            for (int k = from; k < to; ++k)
+            {
+                lo = std::min (lo, data[k]);
+                hi = std::max (hi, data[k]);
+            }
+        }
+
+        minima[(size_t) i] = lo;
+        maxima[(size_t) i] = hi;
+    }
+
+    return columns;
 }
 
 /** 4-point Catmull-Rom read at a fractional position; the four neighbours' indices are held

@@ -32,4 +32,27 @@ inline void reportDeadlineShare (benchmark::State& state, int blockSize, double 
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+/** Runs one effect's processStereo on blocks of state.range (0) samples of the test signal and
+    reports the deadline share. */
+template <typename Effect>
+void runStereoEffect (benchmark::State& state, Effect& effect, double sampleRate)
+{
+    const auto blockSize = (int) state.range (0);
+    juce::AudioBuffer<float> source (2, blockSize * 64), block (2, blockSize);
+    fillTestSignal (source, sampleRate);
+    int offset = 0;
+
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, source, ch, offset, blockSize);
+
+        effect.processStereo (block.getWritePointer (0), block.getWritePointer (1), blockSize);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+        offset = (offset + blockSize) % (source.getNumSamples() - blockSize + 1);
+    }
+
+    reportDeadlineShare (state, blockSize, sampleRate);
+}
+
 } // namespace benchutil

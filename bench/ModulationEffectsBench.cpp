@@ -14,25 +14,7 @@ namespace
     constexpr double sampleRate = 48000.0;
 
     template <typename Effect>
-    void run (benchmark::State& state, Effect& effect)
-    {
-        const auto blockSize = (int) state.range (0);
-        juce::AudioBuffer<float> source (2, blockSize * 64), block (2, blockSize);
-        benchutil::fillTestSignal (source, sampleRate);
-        int offset = 0;
-
-        for (auto _ : state)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                block.copyFrom (ch, 0, source, ch, offset, blockSize);
-
-            effect.processStereo (block.getWritePointer (0), block.getWritePointer (1), blockSize);
-            benchmark::DoNotOptimize (block.getReadPointer (0));
-            offset = (offset + blockSize) % (source.getNumSamples() - blockSize + 1);
-        }
-
-        benchutil::reportDeadlineShare (state, blockSize, sampleRate);
-    }
+    void run (benchmark::State& state, Effect& effect) { benchutil::runStereoEffect (state, effect, sampleRate); }
 }
 
 // Argument 1: mode (0 "Normal", 1 "Barberpole Up": two taps per channel).

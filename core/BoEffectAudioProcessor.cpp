@@ -105,6 +105,7 @@ BoEffectAudioProcessor::BoEffectAudioProcessor()
 BoEffectAudioProcessor::~BoEffectAudioProcessor()
 {
     transitionWatchdog.stopTimer();
+    chain.getPitchShifter().onLatencyChange = nullptr;
     parameters.removeParameterListener (bo::ids::geq1Bands, this);
     parameters.removeParameterListener (bo::ids::geq2Bands, this);
     chain.publishEngine (nullptr);
@@ -188,6 +189,7 @@ void BoEffectAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     currentRightDelay = delayRightRaw != nullptr ? (int) delayRightRaw->load() : 0;
     rightDelayFadeLeft = 0;
 
+    chain.getPitchShifter().onLatencyChange = [this] { updateLatency(); };
     updateLatency();
 }
 

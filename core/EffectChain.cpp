@@ -25,6 +25,7 @@ void EffectChain::attach (juce::AudioProcessorValueTreeState* newTree)
     // Effects attach here, in the preparation order.
     noiseGate.attach (tree);
     compressor.attach (tree, ids::prefix::comp);
+    pitchShifter.attach (tree, ids::prefix::ps);
     flanger.attach (tree, ids::prefix::flanger);
     phaser.attach (tree, ids::prefix::phaser);
     wah.attach (tree, ids::prefix::wah);
@@ -81,6 +82,7 @@ void EffectChain::reprepare()
     // Effects prepare here, in the preparation order.
     noiseGate.prepare (sampleRate, maximumBlockSize);
     compressor.prepare (sampleRate, maximumBlockSize);
+    pitchShifter.prepare (sampleRate, maximumBlockSize);
     flanger.prepare (sampleRate, maximumBlockSize);
     phaser.prepare (sampleRate, maximumBlockSize);
     wah.prepare (sampleRate, maximumBlockSize);
@@ -136,7 +138,7 @@ int EffectChain::getLatencySamples() const noexcept
 {
     // The sum of the delays of the effects that have one. Each of them delays its signal by the
     // same amount whether it is on, off or fading, so this is the true delay of the chain.
-    return saturator.getLatencySamples() + limiter.getLatencySamples();
+    return saturator.getLatencySamples() + pitchShifter.getLatencySamples() + limiter.getLatencySamples();
 }
 
 void EffectChain::addFeedback (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
@@ -183,6 +185,7 @@ void EffectChain::processPreSection (juce::AudioBuffer<float>& buffer, int m, in
 {
     run (noiseGate, buffer, m, n);
     run (compressor, buffer, m, n);
+    run (pitchShifter, buffer, m, n);
     run (flanger, buffer, m, n);
     run (phaser, buffer, m, n);
     run (wah, buffer, m, n);

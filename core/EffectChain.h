@@ -12,6 +12,7 @@
 #include "dsp/MultibandSaturator.h"
 #include "dsp/NoiseGate.h"
 #include "dsp/Phaser.h"
+#include "dsp/PitchShifter.h"
 #include "dsp/Reverb.h"
 #include "dsp/StereoDelay.h"
 #include "dsp/Tremolo.h"
@@ -78,6 +79,7 @@ public:
     bo::dsp::NoiseGate& getNoiseGate() noexcept          { return noiseGate; }
     bo::dsp::Compressor& getCompressor (int instance) noexcept { return instance == 0 ? compressor : compressor2; }
     bo::dsp::Limiter& getLimiter() noexcept              { return limiter; }
+    bo::dsp::PitchShifter& getPitchShifter() noexcept    { return pitchShifter; }
     int getMaximumBlockSize() const noexcept { return maximumBlockSize; }
 
 private:
@@ -105,6 +107,7 @@ private:
 
     bo::dsp::NoiseGate noiseGate;
     bo::dsp::Compressor compressor;
+    bo::dsp::PitchShifter pitchShifter;
     bo::dsp::Flanger flanger;
     bo::dsp::Phaser phaser;
     bo::dsp::Wah wah;

@@ -1,0 +1,112 @@
+#include "TestHelpers.h"
+
+#include "core/RandomizationStores.h"
+
+#include <gtest/gtest.h>
+
+using namespace testutil;
+
+namespace
+{
+    juce::ValueTree parse (const char* xml)
+    {
+        auto element = juce::parseXML (juce::String (xml));
+        return element != nullptr ? juce::ValueTree::fromXml (*element) : juce::ValueTree();
+    }
+}
+
+TEST (RandomizableMap, WritesEntriesInIdOrderAndReadsThemBack)
+{
+    bo::RandomizableMap map;
+    juce::ValueTree holder ("Parameters");
+
+    // Empty: the element with version 1 and no children; it reads back empty.
+    map.writeToTree (holder);
+    auto node = holder.getChildWithName ("RandomizableStates");
+    ASSERT_TRUE (node.isValid());
+    EXPECT_EQ ((int) node.getProperty ("version"), 1);
+    EXPECT_EQ (node.getNumChildren(), 0);
+
+    map.setRandomizable ("wahMix", false);
+    map.setRandomizable ("compRatio", true);
+    map.setRandomizable ("flangerRate", false);
+    map.writeToTree (holder);
+
+    EXPECT_EQ (holder.getNumChildren(), 1) << "a second write replaces the element";
+    node = holder.getChildWithName ("RandomizableStates");
+    ASSERT_EQ (node.getNumChildren(), 3);
+    EXPECT_EQ (node.getChild (0).getProperty ("paramID").toString(), "compRatio");
+    EXPECT_EQ (node.getChild (2).getProperty ("paramID").toString(), "wahMix");
+    EXPECT_EQ (node.getChild (0).getType().toString(), "State");
+
+    // Through XML text and back, as the state carries it.
+    const auto reread = juce::ValueTree::fromXml (*holder.createXml());
+    bo::RandomizableMap loaded;
+    loaded.setRandomizable ("stale", false);
+    loaded.readFromTree (reread);
+
+    EXPECT_EQ (loaded.getFlags(), map.getFlags());
+    EXPECT_FALSE (loaded.isRandomizable ("wahMix"));
+    EXPECT_TRUE (loaded.isRandomizable ("compRatio"));
+    EXPECT_TRUE (loaded.isRandomizable ("neverToggled")) << "an absent id counts as randomisable";
+    EXPECT_TRUE (loaded.isRandomizable ("stale")) << "a read empties the map first";
+}
+
+TEST (RandomizableMap, ReadingTable)
+{
+    struct Case { const char* xml; std::map<juce::String, bool> expected; };
+
+    const Case cases[] = {
+        { "<P/>", {} },
+        { "<P><RandomizableStates version=\"2\"><State paramID=\"a\" randomizable=\"0\"/></RandomizableStates></P>", {} },
+        { "<P><RandomizableStates version=\"abc\"><State paramID=\"a\" randomizable=\"0\"/></RandomizableStates></P>", {} },
+        { "<P><RandomizableStates><State paramID=\"a\" randomizable=\"1\"/></RandomizableStates></P>", { { "a", true } } },
+        { "<P><RandomizableStates version=\"1\"><State paramID=\"a\"/><State randomizable=\"0\"/>"
+          "<Other paramID=\"b\" randomizable=\"0\"/><State paramID=\"\" randomizable=\"0\"/></RandomizableStates></P>",
+          { { "a", false } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        bo::RandomizableMap map;
+        map.setRandomizable ("before", false);
+        map.readFromTree (parse (c.xml));
+        EXPECT_EQ (map.getFlags(), c.expected) << c.xml;
+    }
+}
+
+TEST (ParameterRandomizableStore, MirrorsIntoTheParameterTreeOnceItHasOne)
+{
+    auto p = std::make_unique<BoEffectAudioProcessor>(); // not prepared: the store has no tree yet
+    auto& store = p->getParameterRandomizableStore();
+    auto& state = p->getParameters().state;
+
+    store.setRandomizable ("outputGain", false);
+    store.writeToParameterTree();
+    EXPECT_FALSE (state.getChildWithName ("ParameterRandomizableStates").isValid());
+
+    // A child already in the tree (from a state loaded before the first prepare) is taken over
+    // when the store, still empty, gets the tree.
+    store.clear();
+    auto loaded = parse ("<ParameterRandomizableStates><Randomizable paramID=\"inputGain\" randomizable=\"0\"/></ParameterRandomizableStates>");
+    state.appendChild (loaded, nullptr);
+    store.setTree (&p->getParameters());
+    EXPECT_FALSE (store.isRandomizable ("inputGain"));
+
+    store.setRandomizable ("wahMix", false);
+    store.setRandomizable ("compRatio", true);
+    store.writeToParameterTree();
+
+    const auto node = state.getChildWithName ("ParameterRandomizableStates");
+    ASSERT_TRUE (node.isValid());
+    EXPECT_EQ (state.indexOf (node), state.getNumChildren() - 1) << "the renewed child comes last";
+    ASSERT_EQ (node.getNumChildren(), 3);
+    EXPECT_EQ (node.getChild (0).getType().toString(), "Randomizable");
+    EXPECT_EQ (node.getChild (0).getProperty ("paramID").toString(), "compRatio");
+
+    store.clear();
+    store.readFromParameterTree();
+    EXPECT_FALSE (store.isRandomizable ("wahMix"));
+    EXPECT_FALSE (store.isRandomizable ("inputGain"));
+    EXPECT_TRUE (store.isRandomizable ("compRatio"));
+}

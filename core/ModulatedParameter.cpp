@@ -67,7 +67,7 @@ float ModulatedParameter::getModulatedValue() const noexcept
     if (engine == nullptr || ! engine->hasModulators())
         return rawValue;
 
-    return applyModulation (rawValue, engine->getModulation (parameterId));
+    return applyModulation (rawValue, engine->getModulation (parameterId, lookup));
 }
 
 void ModulatedParameter::prepare (double sampleRate, float rampSeconds) noexcept

@@ -73,6 +73,9 @@ private:
     const std::atomic<bo::modulation::ModulationEngine*>* engineSource = nullptr;
     std::atomic<float>* treeRaw = nullptr;
 
+    // Where this id's modulator sits in the engine, so the per-sample query needs no string search.
+    mutable bo::modulation::ModulatorLookup lookup;
+
     JUCE_DECLARE_NON_COPYABLE (ModulatedParameter)
 };
 

@@ -1,36 +1,106 @@
 #pragma once
 
 #include "ModulationEngine.h"
+#include "ModulationSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
+#include <functional>
+#include <map>
 
-/** Message-side owner of the modulation system: keeps the per-parameter modulation settings and
-    the audio-side engine, and refreshes the modulation display of registered controls at 30 Hz. */
-class boModulationManager : private juce::Timer
+class boRandomizableSlider;
+namespace bo::gui { class TwoValueRotarySlider; }
+
+/** Message-side owner of the modulation system of one processor: keeps the modulation settings of
+    every modulated parameter, owns the audio-side engine and keeps it in step with them, writes
+    and reads the "Modulation" element of states, presets and slots, and serves the editor
+    (control registration, modulation gestures, a one-entry clipboard and a 30 Hz refresh of the
+    controls' modulation display).
+
+    Locking: a critical section guards the settings map and the control lists; it is released
+    before calling into the engine, except while attach pushes every setting. So the order is
+    always critical section, then the engine's spin lock. The audio thread never takes it. */
+class boModulationManager : private juce::Timer,
+                            private juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    boModulationManager() = default;
-    ~boModulationManager() override { stopTimer(); }
+    using ModulationSettings = bo::modulation::ModulationSettings;
+    using OpenEditorCallback = std::function<void (const juce::String& parameterId, const juce::String& displayName, juce::Rectangle<int> screenBounds)>;
 
-    /** Binds the manager to the processor's parameter tree and starts its 30 Hz timer. */
+    boModulationManager() = default;
+    ~boModulationManager() override;
+
+    /** Binds the manager to the processor's parameter tree (every prepare), starts the 30 Hz
+        display timer, makes the engine follow the global-modulation parameters and pushes every
+        stored setting to the engine again. */
     void attach (juce::AudioProcessorValueTreeState& tree);
 
-    void setBpm (double bpm) noexcept { engine.setBpm (bpm); }
+    // --- settings (message thread) -----------------------------------------------------------------
+    /** Stores the settings (sanitised) under the id and hands them to the engine. */
+    void setModulation (const juce::String& parameterId, const ModulationSettings& settings);
+    /** A copy of the id's settings, or a default record. */
+    ModulationSettings getModulation (const juce::String& parameterId) const;
+    bool hasModulation (const juce::String& parameterId) const;
+    void removeModulation (const juce::String& parameterId);
+    void moveModulation (const juce::String& fromId, const juce::String& toId);
+    /** Forgets every setting; the engine's modulators stay, with inactive defaults. */
+    void clearAllModulation();
 
-    bo::modulation::ModulationEngine& getEngine() noexcept { return engine; }
+    void copyModulation (const juce::String& parameterId);
+    void pasteModulation (const juce::String& parameterId);
+    bool isClipboardValid() const;
 
-    /** The "Modulation" element of the plug-in state, holding every active setting. */
+    /** The "Modulation" element of the plug-in state, holding the global values and every active setting. */
     std::unique_ptr<juce::XmlElement> createModulationXml() const;
 
-    /** Replaces every setting with those of a "Modulation" element (or clears them for none). */
+    /** Replaces every setting with those of a "Modulation" element; anything else (or none)
+        leaves the current settings alone. */
     void restoreFromXml (const juce::XmlElement* element);
 
+    // --- audio thread ------------------------------------------------------------------------------
+    void setBpm (double bpm) noexcept { engine.setBpm (bpm); }
+
+    // --- display -----------------------------------------------------------------------------------
+    float getNormalisedModulation (const juce::String& parameterId) const { return engine.getNormalisedModulation (parameterId); }
+    /** The modulated raw value of the parameter; 0 while no tree is attached. */
+    float getModulatedValue (const juce::String& parameterId) const;
+    /** Where a control draws the modulated value: its position 0..1 in the parameter's range. */
+    float getModulatedNormalisedValue (const juce::String& parameterId) const;
+
+    // --- controls (message thread) -----------------------------------------------------------------
+    void setOpenEditorCallback (OpenEditorCallback callback);
+    /** Lists the slider for the modulation display (once) without installing gestures. */
+    void addSlider (boRandomizableSlider* slider);
+    /** Lists the slider and installs its modulation gestures and display sources. */
+    void registerSlider (boRandomizableSlider* slider);
+    /** Lists the two-value slider and installs its modulation gestures. */
+    void registerRotarySlider (bo::gui::TwoValueRotarySlider* slider);
+
+    /** Switches the id's modulation off when a part is on, else on (both parts for defaults). */
+    void toggleModulation (const juce::String& parameterId);
+
+    bo::modulation::ModulationEngine& getEngine() noexcept { return engine; }
+    const bo::modulation::ModulationEngine& getEngine() const noexcept { return engine; }
+
+    /** One refresh of the registered controls' modulation display (the timer's work). */
+    void refreshControls() { timerCallback(); }
+
 private:
-    void timerCallback() override {}
+    void timerCallback() override;
+    void parameterChanged (const juce::String& parameterId, float newValue) override;
+    void ensureModulator (const juce::String& parameterId);
+    bool isModulated (const juce::String& parameterId) const;
+    void requestEditor (const juce::String& parameterId, const juce::String& displayName, juce::Rectangle<int> bounds);
 
     bo::modulation::ModulationEngine engine;
     juce::AudioProcessorValueTreeState* tree = nullptr;
+    std::map<juce::String, ModulationSettings> settingsMap;
+    juce::CriticalSection lock;
+    ModulationSettings clipboard;
+    bool clipboardValid = false;
+    std::vector<juce::Component::SafePointer<boRandomizableSlider>> sliders;
+    std::vector<juce::Component::SafePointer<bo::gui::TwoValueRotarySlider>> rotarySliders;
+    OpenEditorCallback openEditorCallback;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (boModulationManager)
 };

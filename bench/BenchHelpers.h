@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <chrono>
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <random>
@@ -32,6 +35,33 @@ inline void reportDeadlineShare (benchmark::State& state, int blockSize, double 
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+/** Times each block of a benchmark loop and reports the slowest one as a share of the block's
+    deadline, as the counter "worst%":
+
+        benchutil::WorstBlock worst;
+        for (auto _ : state) { auto t = worst.start(); process(); worst.stop (t); }
+        worst.report (state, blockSize, sampleRate);
+*/
+class WorstBlock
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    Clock::time_point start() const noexcept { return Clock::now(); }
+
+    void stop (Clock::time_point began) noexcept
+    {
+        worstSeconds = std::max (worstSeconds, std::chrono::duration<double> (Clock::now() - began).count());
+    }
+
+    void report (benchmark::State& state, int blockSize, double sampleRate) const
+    {
+        state.counters["worst%"] = 100.0 * worstSeconds / (blockSize / sampleRate);
+    }
+
+private:
+    double worstSeconds = 0.0;
+};
 /** Runs one effect's processStereo on blocks of state.range (0) samples of the test signal and
     reports the deadline share. */
 template <typename Effect>

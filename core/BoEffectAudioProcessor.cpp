@@ -151,7 +151,6 @@ void BoEffectAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     chain.getSaturator().setOversamplingFactor (oversamplingFactor);
     chain.getSaturator().setAntiAliasing (antiAliasingEnabled);
 
-    // The graphic equalisers' band counts are handed over here once they are in the chain.
     if (auto* p = parameters.getRawParameterValue (bo::ids::geq1Bands))
         setBandsFromParameter (bo::ids::geq1Bands, p->load());
     if (auto* p = parameters.getRawParameterValue (bo::ids::geq2Bands))
@@ -415,17 +414,43 @@ void BoEffectAudioProcessor::feedTuner (const float* left, int n) noexcept
         if (tunerWriteIndex >= tunerWindow)
         {
             tunerWriteIndex = 0;
-            const auto frequency = pitchDetector.detectPitch (fifo, tunerWindow);
-            const auto clarity = pitchDetector.getClarity();
 
-            int expected = 0;
-
-            if (tunerLock.compare_exchange_strong (expected, 1))
+            // A window that arrives before the previous analysis is done (only with blocks
+            // longer than half a window) completes that analysis first.
+            if (pitchDetector.isDetecting())
             {
-                latestReading = noteMapper.toNoteReading (frequency, clarity);
-                tunerLock.exchange (0);
+                pitchDetector.continueDetection (pitchDetector.getNumLags());
+                publishNoteReading();
             }
+
+            pitchDetector.beginDetection (fifo, tunerWindow);
         }
+    }
+
+    // One analysis costs W x W multiply-adds (W = 2048). Its lags are spread over the blocks of
+    // the next half window, in proportion to each block's length, so no block carries all of it
+    // and every analysis ends before the next window is full.
+    if (pitchDetector.isDetecting())
+    {
+        const auto lagsPerBlock = (int) (((juce::int64) pitchDetector.getNumLags() * n + tunerWindow / 2 - 1) / (tunerWindow / 2));
+
+        if (pitchDetector.continueDetection (lagsPerBlock))
+            publishNoteReading();
+    }
+}
+
+void BoEffectAudioProcessor::publishNoteReading() noexcept
+{
+    const auto frequency = pitchDetector.finishDetection();
+    const auto clarity = pitchDetector.getClarity();
+
+    // The editor holds the lock only to copy the reading; on contention this reading is skipped.
+    int expected = 0;
+
+    if (tunerLock.compare_exchange_strong (expected, 1))
+    {
+        latestReading = noteMapper.toNoteReading (frequency, clarity);
+        tunerLock.exchange (0);
     }
 }
 
@@ -516,7 +541,7 @@ void BoEffectAudioProcessor::setBandsFromParameter (const juce::String& id, floa
         return;
 
     const auto bands = bandCounts[juce::jlimit (0, 4, juce::roundToInt (choiceIndex))];
-    juce::ignoreUnused (id, bands); // handed to the graphic equalisers once they are in the chain
+    chain.getGraphicEQ (id == bo::ids::geq1Bands ? 0 : 1).setNumBands (bands);
 }
 
 //==================================================================================================

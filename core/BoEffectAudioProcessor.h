@@ -132,6 +132,7 @@ private:
     void processChunk (juce::AudioBuffer<float>& buffer, int m, int n);
     void processOutputStage (juce::AudioBuffer<float>& buffer, int m, int n) noexcept;
     void feedTuner (const float* left, int n) noexcept;
+    void publishNoteReading() noexcept;
     void setBandsFromParameter (const juce::String& id, float choiceIndex);
     static float blockPeak (const juce::AudioBuffer<float>& buffer, int m, int n) noexcept;
     static void meter (std::atomic<float>& level, float peak) noexcept;

@@ -31,8 +31,10 @@ void EffectChain::attach (juce::AudioProcessorValueTreeState* newTree)
     wah.attach (tree, ids::prefix::wah);
 
     filter1.attach (tree, "flt1");
+    graphicEQ1.attach (tree, ids::prefix::geq1, ids::prefix::eq1);
     saturator.attach (tree);
     filter2.attach (tree, "flt2");
+    graphicEQ2.attach (tree, ids::prefix::geq2, ids::prefix::eq2);
     cabinet.attach (tree);
 
     compressor2.attach (tree, ids::prefix::comp2);
@@ -46,6 +48,7 @@ void EffectChain::attach (juce::AudioProcessorValueTreeState* newTree)
     looper.attach (tree);
     advancedLooper.attach (tree);
     limiter.attach (tree);
+    testGenerator.attach (tree);
 
     testPlayerGain.attach (tree, ids::testPlayerGain);
     testGenGain.attach (tree, ids::testGenGain);
@@ -71,6 +74,7 @@ void EffectChain::prepare (double newSampleRate, int newMaximumBlockSize)
     // recordings and files survive a state load.
     looper.prepare (sampleRate, maximumLoopSeconds);
     advancedLooper.prepare (sampleRate, maximumLoopSeconds, maximumBlockSize);
+    testGenerator.prepare (sampleRate);
 
     feedback.setSize (2, maximumBlockSize);
     feedback.clear();
@@ -88,8 +92,10 @@ void EffectChain::reprepare()
     wah.prepare (sampleRate, maximumBlockSize);
 
     filter1.prepare (sampleRate, maximumBlockSize, 2);
+    graphicEQ1.prepare (sampleRate, maximumBlockSize, 2);
     saturator.prepare (sampleRate, maximumBlockSize, 2);
     filter2.prepare (sampleRate, maximumBlockSize, 2);
+    graphicEQ2.prepare (sampleRate, maximumBlockSize, 2);
     cabinet.prepare (sampleRate, maximumBlockSize, 2);
 
     compressor2.prepare (sampleRate, maximumBlockSize);
@@ -130,6 +136,8 @@ void EffectChain::resetToneSection() noexcept
 {
     filter1.reset();
     filter2.reset();
+    graphicEQ1.reset();
+    graphicEQ2.reset();
     saturator.reset();
     cabinet.reset();
 }
@@ -159,6 +167,9 @@ void EffectChain::addFeedback (juce::AudioBuffer<float>& buffer, int m, int n) n
 
 void EffectChain::addTestSources (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
 {
+    auto* left = buffer.getWritePointer (0);
+    auto* right = m >= 2 ? buffer.getWritePointer (1) : left;   // a mono bus receives both additions
+
     auto* engine = publishedEngine.load (std::memory_order_acquire);
 
     if (engine != nullptr && engine->anyEnvelopeActive())
@@ -166,18 +177,25 @@ void EffectChain::addTestSources (juce::AudioBuffer<float>& buffer, int m, int n
         if (m >= 2)
         {
             auto* mix = scratch.getWritePointer (0);
-            const auto* l = buffer.getReadPointer (0);
-            const auto* r = buffer.getReadPointer (1);
 
             for (int i = 0; i < n; ++i)
-                mix[i] = (l[i] + r[i]) * 0.5f;
+                mix[i] = (left[i] + right[i]) * 0.5f;
 
             engine->pushPlayerSamples (mix, n);
         }
         else
         {
-            engine->pushPlayerSamples (buffer.getReadPointer (0), n);
+            engine->pushPlayerSamples (left, n);
         }
+    }
+
+    const auto generatorType = rawValue (testGenType, 0.0f);
+
+    if (rawValue (testGenEnabled, 0.0f) > 0.5f && std::isfinite (generatorType) && (int) generatorType != 0)
+    {
+        testGenGain.pullRawValueFromTree();
+        testGenFrequency.pullRawValueFromTree();
+        testGenerator.render (left, right, n, testGenGain.getModulatedValue(), testGenFrequency.getModulatedValue());
     }
 }
 
@@ -191,11 +209,20 @@ void EffectChain::processPreSection (juce::AudioBuffer<float>& buffer, int m, in
     run (wah, buffer, m, n);
 }
 
+void EffectChain::runEqualiserSlot (std::atomic<float>* mode, bo::dsp::GraphicEQ& graphic,
+                                    juce::AudioBuffer<float>& buffer, int m, int n) noexcept
+{
+    if ((int) rawValue (mode, 0.0f) == 0)
+        run (graphic, buffer, m, n);
+}
+
 void EffectChain::processToneSection (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
 {
+    runEqualiserSlot (eq1Mode, graphicEQ1, buffer, m, n);
     run (filter1, buffer, m, n);
     run (saturator, buffer, m, n);
     run (filter2, buffer, m, n);
+    runEqualiserSlot (eq2Mode, graphicEQ2, buffer, m, n);
     run (cabinet, buffer, m, n);
 }
 

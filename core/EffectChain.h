@@ -6,6 +6,7 @@
 #include "dsp/CabSimulator2.h"
 #include "dsp/Compressor.h"
 #include "dsp/Flanger.h"
+#include "dsp/GraphicEQ.h"
 #include "dsp/HpLpFilter.h"
 #include "dsp/Limiter.h"
 #include "dsp/Looper.h"
@@ -15,6 +16,7 @@
 #include "dsp/PitchShifter.h"
 #include "dsp/Reverb.h"
 #include "dsp/StereoDelay.h"
+#include "dsp/TestAudioGenerator.h"
 #include "dsp/Tremolo.h"
 #include "dsp/Wah.h"
 
@@ -66,6 +68,11 @@ public:
     bo::dsp::MultibandSaturator& getSaturator() noexcept     { return saturator; }
     bo::dsp::CabSimulator2& getCabinet() noexcept            { return cabinet; }
 
+    /** The graphic equaliser of equaliser slot 1 (instance 0, "geq1") or slot 2 (instance 1,
+        "geq2"). Its seeds text (seedsToBase64 / seedsFromBase64) is what the state, the slots and
+        presets store; both run on the message thread. */
+    bo::dsp::GraphicEQ& getGraphicEQ (int instance) noexcept { return instance == 0 ? graphicEQ1 : graphicEQ2; }
+
     double getSampleRate() const noexcept   { return sampleRate; }
 
     bo::dsp::Flanger& getFlanger (int instance) noexcept { return instance == 0 ? flanger : flanger2; }
@@ -80,6 +87,7 @@ public:
     bo::dsp::Compressor& getCompressor (int instance) noexcept { return instance == 0 ? compressor : compressor2; }
     bo::dsp::Limiter& getLimiter() noexcept              { return limiter; }
     bo::dsp::PitchShifter& getPitchShifter() noexcept    { return pitchShifter; }
+    bo::dsp::TestAudioGenerator& getTestGenerator() noexcept { return testGenerator; }
     int getMaximumBlockSize() const noexcept { return maximumBlockSize; }
 
 private:
@@ -98,6 +106,11 @@ private:
 
     float rawValue (std::atomic<float>* p, float fallback) const noexcept { return p != nullptr ? p->load (std::memory_order_relaxed) : fallback; }
 
+    /** One equaliser slot: the mode parameter (0 graphic, otherwise parametric; graphic when the
+        tree lacks it), read every block. */
+    void runEqualiserSlot (std::atomic<float>* mode, bo::dsp::GraphicEQ& graphic,
+                           juce::AudioBuffer<float>& buffer, int m, int n) noexcept;
+
     // --- effects (member order is construction order, not signal order) --------------------------
     // Pre section: noise gate, compressor ("comp"), pitch shifter ("ps"), flanger, phaser, wah.
     // Tone section: peq1, flt1, saturator, flt2, peq2, geq2, geq1, cabinet.
@@ -115,6 +128,8 @@ private:
     bo::dsp::HpLpFilter filter1;
     bo::dsp::MultibandSaturator saturator;
     bo::dsp::HpLpFilter filter2;
+    bo::dsp::GraphicEQ graphicEQ2;
+    bo::dsp::GraphicEQ graphicEQ1;
     bo::dsp::CabSimulator2 cabinet;
 
     bo::dsp::Compressor compressor2;
@@ -128,6 +143,7 @@ private:
     bo::dsp::Looper looper;
     bo::dsp::AdvancedLooper advancedLooper;
     bo::dsp::Limiter limiter;
+    bo::dsp::TestAudioGenerator testGenerator;
 
     juce::AudioBuffer<float> scratch;
     juce::AudioBuffer<float> feedback;

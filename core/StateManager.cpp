@@ -227,6 +227,16 @@ std::unique_ptr<juce::XmlElement> StateManager::readBlock (const void* data, int
     if (tree == nullptr || data == nullptr || sizeInBytes <= 8)
         return {};
 
+    // The framework's strings assume valid UTF-8: an invalid sequence in the text makes later
+    // string operations (a substring of an attribute) write past their buffers. A block whose
+    // text is not valid UTF-8 was not written by us and is not read.
+    const auto* bytes = static_cast<const char*> (data);
+    const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (declaredLength <= 0
+         || ! juce::CharPointer_UTF8::isValidString (bytes + 8, juce::jmin (sizeInBytes - 8, declaredLength)))
+        return {};
+
     // Read from a copy with a few zero bytes behind the block: the framework's UTF-8 decoder may
     // look past the last byte of a text that ends inside a multi-byte character.
     juce::MemoryBlock padded ((size_t) sizeInBytes + 8, true);

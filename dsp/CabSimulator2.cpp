@@ -46,10 +46,7 @@ namespace
 
     void runSection (const BiquadCoefficients& c, BiquadState& s, float* data, int numSamples) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
-            data[i] = s.process (c, data[i]);
-
-        s.snapToZero();
+        s.processBlock (c, data, numSamples);
     }
 }
 

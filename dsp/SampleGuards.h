@@ -15,12 +15,22 @@ inline bool isNonFiniteSample (float x) noexcept
     return (bits & 0x7f800000u) == 0x7f800000u;
 }
 
-/** Sets every infinite or NaN sample to 0, so that no filter state ever takes one in. */
-inline void replaceNonFinite (float* samples, int numSamples) noexcept
+/** Sets every infinite or NaN sample to 0, so that no filter state ever takes one in; answers
+    whether there was one. */
+inline bool replaceNonFinite (float* samples, int numSamples) noexcept
 {
+    bool found = false;
+
     for (int i = 0; i < numSamples; ++i)
+    {
         if (isNonFiniteSample (samples[i]))
+        {
             samples[i] = 0.0f;
+            found = true;
+        }
+    }
+
+    return found;
 }
 
 /** Largest absolute sample of one or two channels (right may be null). */

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cmath>
+#include <complex>
 
 namespace bo::dsp
 {
@@ -43,6 +45,66 @@ struct BiquadState
     }
 
     void clear() noexcept { s1 = s2 = 0.0f; }
+
+    /** Runs a block in place, then snaps the state to zero once (as the framework's filter does). */
+    void processBlock (const BiquadCoefficients& c, float* data, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            data[i] = process (c, data[i]);
+
+        snapToZero();
+    }
 };
+
+/** One channel's state of a biquad in direct form I: the last two inputs and outputs. The sums
+    and the outputs are kept in double precision: narrow sections far below the sample rate (a
+    few tens of Hz) feed their rounding errors back through poles close to the unit circle, and
+    in single precision a long cascade of them strays audibly from its designed response. */
+struct BiquadDirectFormOne
+{
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+
+    void processBlock (const BiquadCoefficients& c, float* data, int numSamples) noexcept
+    {
+        const double b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.a1, a2 = c.a2;
+        auto in1 = x1, in2 = x2, out1 = y1, out2 = y2;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double x = data[i];
+            const auto y = b0 * x + b1 * in1 + b2 * in2 - a1 * out1 - a2 * out2;
+            in2 = in1;
+            in1 = x;
+            out2 = out1;
+            out1 = y;
+            data[i] = (float) y;
+        }
+
+        x1 = in1; x2 = in2; y1 = out1; y2 = out2;
+    }
+
+    /** The state a section that passes its input unchanged would have after this block, so a
+        section that was skipped while flat can start again without a jump. */
+    void followPassThrough (const float* data, int numSamples) noexcept
+    {
+        if (numSamples <= 0)
+            return;
+
+        x2 = y2 = numSamples >= 2 ? (double) data[numSamples - 2] : x1;
+        x1 = y1 = data[numSamples - 1];
+    }
+
+    void clear() noexcept { x1 = x2 = y1 = y2 = 0.0; }
+};
+
+/** Magnitude of a biquad's response at the normalised angular frequency w (radians per sample). */
+inline double biquadMagnitude (const BiquadCoefficients& c, double w) noexcept
+{
+    const auto z1 = std::polar (1.0, -w);
+    const auto z2 = z1 * z1;
+    const auto num = (double) c.b0 + (double) c.b1 * z1 + (double) c.b2 * z2;
+    const auto den = 1.0 + (double) c.a1 * z1 + (double) c.a2 * z2;
+    return std::abs (num) / std::abs (den);
+}
 
 } // namespace bo::dsp

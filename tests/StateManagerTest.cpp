@@ -325,6 +325,15 @@ TEST (StateManager, DamagedBlocksChangeNothing)
         static_cast<juce::uint32*> (longer.getData())[1] = 0x7fffffff;
         cases.push_back ({ "length field too large", longer });
 
+        // Text that is not UTF-8 (a byte of a damaged curve text): the framework's strings would
+        // write past their buffers when such text is cut into parts.
+        juce::MemoryBlock notUtf8 (valid);
+        const auto text = juce::String::fromUTF8 (bytes + 8, (int) valid.getSize() - 9);
+        const auto at = text.indexOf ("curve=\"");
+        ASSERT_GT (at, 0);
+        static_cast<juce::uint8*> (notUtf8.getData())[8 + at + 10] = 0xff;
+        cases.push_back ({ "not UTF-8", notUtf8 });
+
         juce::MemoryBlock split (bytes, 8);
         split.append ("<Parameters a=\"\xe2\x82", 17);
         static_cast<juce::uint32*> (split.getData())[1] = 17;

@@ -10,6 +10,9 @@ namespace
 {
     // Longest loop of the simple looper and of each advanced-looper slot.
     constexpr double maximumLoopSeconds = 199.0;
+
+    // Record capacity of the test player.
+    constexpr double testPlayerRecordSeconds = 999.0;
 }
 
 EffectChain::EffectChain() = default;
@@ -48,6 +51,7 @@ void EffectChain::attach (juce::AudioProcessorValueTreeState* newTree)
     looper.attach (tree);
     advancedLooper.attach (tree);
     limiter.attach (tree);
+    testPlayer.attach (tree);
     testGenerator.attach (tree);
 
     testPlayerGain.attach (tree, ids::testPlayerGain);
@@ -74,6 +78,7 @@ void EffectChain::prepare (double newSampleRate, int newMaximumBlockSize)
     // recordings and files survive a state load.
     looper.prepare (sampleRate, maximumLoopSeconds);
     advancedLooper.prepare (sampleRate, maximumLoopSeconds, maximumBlockSize);
+    testPlayer.prepare (sampleRate, maximumBlockSize, testPlayerRecordSeconds);
     testGenerator.prepare (sampleRate);
 
     feedback.setSize (2, maximumBlockSize);
@@ -169,6 +174,12 @@ void EffectChain::addTestSources (juce::AudioBuffer<float>& buffer, int m, int n
 {
     auto* left = buffer.getWritePointer (0);
     auto* right = m >= 2 ? buffer.getWritePointer (1) : left;   // a mono bus receives both additions
+
+    if (rawValue (testPlayerEnabled, 0.0f) > 0.5f && testPlayer.fileLoader.loadedSamples.load (std::memory_order_acquire) > 0)
+    {
+        testPlayerGain.pullRawValueFromTree();
+        testPlayer.process (left, right, n, testPlayerGain.getModulatedValue());
+    }
 
     auto* engine = publishedEngine.load (std::memory_order_acquire);
 

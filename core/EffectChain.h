@@ -17,6 +17,7 @@
 #include "dsp/Reverb.h"
 #include "dsp/StereoDelay.h"
 #include "dsp/TestAudioGenerator.h"
+#include "dsp/TestAudioPlayer.h"
 #include "dsp/Tremolo.h"
 #include "dsp/Wah.h"
 
@@ -88,6 +89,7 @@ public:
     bo::dsp::Limiter& getLimiter() noexcept              { return limiter; }
     bo::dsp::PitchShifter& getPitchShifter() noexcept    { return pitchShifter; }
     bo::dsp::TestAudioGenerator& getTestGenerator() noexcept { return testGenerator; }
+    bo::TestAudioPlayer& getTestPlayer() noexcept            { return testPlayer; }
     int getMaximumBlockSize() const noexcept { return maximumBlockSize; }
 
 private:
@@ -143,6 +145,7 @@ private:
     bo::dsp::Looper looper;
     bo::dsp::AdvancedLooper advancedLooper;
     bo::dsp::Limiter limiter;
+    bo::TestAudioPlayer testPlayer;
     bo::dsp::TestAudioGenerator testGenerator;
 
     juce::AudioBuffer<float> scratch;

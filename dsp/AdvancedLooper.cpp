@@ -737,7 +737,7 @@ void AdvancedLooper::updateSlotWaveform (int slotIndex, int columns)
     auto& slot = slots[(size_t) slotIndex];
     const auto length = slot.loopLength.load();
     const auto playable = juce::jmin (slot.playableSamples.load (std::memory_order_acquire), length);
-    slot.waveformPointCount = computeWaveform (slot.loopBuffer, length, playable, columns, slot.waveformMin, slot.waveformMax);
+    computeWaveform (slot.loopBuffer, length, playable, columns, slot.waveformMin, slot.waveformMax, slot.waveformPointCount);
     slot.waveformDirty = slot.waveformPointCount > 0 && playable < length;
 }
 

@@ -126,50 +126,6 @@ inline double regionProgress (int loopLength, float regionStart, float regionEnd
     return d < 0.0 ? (length + d) / length : d / length;
 }
 
-/** Minimum and maximum of the first channel per waveform column over the loop length, looking only
-    at the playable part (a column beyond it shows 0). Returns the column count, or 0 (and empty
-    arrays) when there is nothing to show. */
-inline int computeWaveform (const juce::AudioBuffer<float>& buffer, int loopLength, int playable, int columns,
-                            std::vector<float>& minima, std::vector<float>& maxima)
-{
-    playable = std::min (playable, buffer.getNumSamples());
-
-    if (loopLength <= 0 || playable <= 0 || columns < 1 || buffer.getNumChannels() < 1)
-    {
-        minima.clear();
-        maxima.clear();
-        return 0;
-    }
-
-    minima.resize ((size_t) columns);
-    maxima.resize ((size_t) columns);
-    const auto* data = buffer.getReadPointer (0);
-
-    for (int i = 0; i < columns; ++i)
-    {
-        const auto from = (int) ((double) i / columns * loopLength);
-        const auto to = std::min (playable, (int) ((double) (i + 1) / columns * loopLength));
-        float lo = 0.0f, hi = 0.0f;
-
-        if (from < to)
-        {
-            lo = 1.0f;
-            hi = -1.0f;
-
-            for (int k = from; k < to; ++k)
-            {
-                lo = std::min (lo, data[k]);
-                hi = std::max (hi, data[k]);
-            }
-        }
-
-        minima[(size_t) i] = lo;
-        maxima[(size_t) i] = hi;
-    }
-
-    return columns;
-}
-
 /** 4-point Catmull-Rom read at a fractional position; the four neighbours' indices are held
     inside 0 .. count - 1. */
 inline float interpolateCubic (const float* samples, int count, double position) noexcept
@@ -349,6 +305,50 @@ struct LoopVoice
         return wrapped;
     }
 };
+
+/** Waveform columns of a loop or of the player's material for a panel: the minimum and maximum of
+    the first channel over each of `columns` equal parts of `length` samples, read only below
+    `playable` (a part not loaded yet shows as 0). An empty loop gives no columns. */
+inline void computeWaveform (const juce::AudioBuffer<float>& buffer, int length, int playable, int columns,
+                             std::vector<float>& minima, std::vector<float>& maxima, int& pointCount)
+{
+    playable = std::min ({ playable, length, buffer.getNumSamples() });
+
+    if (columns < 1 || length <= 0 || playable <= 0 || buffer.getNumChannels() < 1)
+    {
+        minima.clear();
+        maxima.clear();
+        pointCount = 0;
+        return;
+    }
+
+    minima.resize ((size_t) columns);
+    maxima.resize ((size_t) columns);
+    pointCount = columns;
+    const auto* data = buffer.getReadPointer (0);
+
+    for (int i = 0; i < columns; ++i)
+    {
+        const auto from = (int) ((double) i / columns * length);
+        const auto to = std::min (playable, (int) ((double) (i + 1) / columns * length));
+        float lo = 0.0f, hi = 0.0f;
+
+        if (from < to)
+        {
+            lo = 1.0f;
+            hi = -1.0f;
+
+            for (int k = from; k < to; ++k)
+            {
+                lo = std::min (lo, data[k]);
+                hi = std::max (hi, data[k]);
+            }
+        }
+
+        minima[(size_t) i] = lo;
+        maxima[(size_t) i] = hi;
+    }
+}
 
 } // namespace dsp
 } // namespace bo

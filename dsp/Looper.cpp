@@ -345,7 +345,7 @@ void Looper::updateWaveform (int columns)
 
     const auto length = loopLength.load();
     const auto playable = juce::jmin (fileLoader.loadedSamples.load (std::memory_order_acquire), length);
-    waveformPointCount = computeWaveform (loopBuffer, length, playable, columns, waveformMin, waveformMax);
+    computeWaveform (loopBuffer, length, playable, columns, waveformMin, waveformMax, waveformPointCount);
 
     // Stays set while a file is still loading.
     waveformDirty = waveformPointCount > 0 && playable < length;

@@ -25,13 +25,14 @@ namespace
     constexpr float maximumTimeMs = 5000.0f;
     constexpr double maximumDelaySeconds = 5.0;
 
-    /** What enters a delay line: finite and within the feedback limit. */
-    inline float lineInput (float x) noexcept
+    /** An echo as it is heard and fed back: finite and within the echo limit, so feedback that
+        self-oscillates (feedback 1 through resonant filters) levels off instead of running away. */
+    inline float limitEcho (float x) noexcept
     {
         if (isNonFiniteSample (x))
             return 0.0f;
 
-        return juce::jlimit (-StereoDelay::feedbackLimit, StereoDelay::feedbackLimit, x);
+        return juce::jlimit (-StereoDelay::echoLimit, StereoDelay::echoLimit, x);
     }
 }
 
@@ -256,10 +257,10 @@ void StereoDelay::ringOut (DelayVoice& v, float* left, float* right, int n) noex
 
     for (int i = 0; i < n; ++i)
     {
-        const auto tl = v.filterLeft.processSample (v.lineLeft.popSample (0));
-        const auto tr = v.filterRight.processSample (v.lineRight.popSample (0));
-        v.lineLeft.pushSample (0, lineInput (tl * fb));
-        v.lineRight.pushSample (0, lineInput (tr * fb));
+        const auto tl = limitEcho (v.filterLeft.processSample (v.lineLeft.popSample (0)));
+        const auto tr = limitEcho (v.filterRight.processSample (v.lineRight.popSample (0)));
+        v.lineLeft.pushSample (0, tl * fb);
+        v.lineRight.pushSample (0, tr * fb);
 
         const auto a = tl * g, b = tr * g;
 
@@ -329,14 +330,14 @@ void StereoDelay::processChunk (float* left, float* right, int n) noexcept
         c.lineRight.setDelay (samplesFor (rightTimeRamp.getNextValue()));
 
         // The echo passes the filters before it is fed back and before it is heard.
-        const auto yl = c.filterLeft.processSample (c.lineLeft.popSample (0));
-        const auto yr = c.filterRight.processSample (c.lineRight.popSample (0));
+        const auto yl = limitEcho (c.filterLeft.processSample (c.lineLeft.popSample (0)));
+        const auto yr = limitEcho (c.filterRight.processSample (c.lineRight.popSample (0)));
 
         const auto xl = left[i];
         const auto xr = right[i];
         const auto f = feedback.getNextValue();
-        c.lineLeft.pushSample (0, lineInput (f * yl + xl));
-        c.lineRight.pushSample (0, lineInput (f * yr + xr));
+        c.lineLeft.pushSample (0, f * yl + xl);
+        c.lineRight.pushSample (0, f * yr + xr);
 
         const auto m = mix.getNextValue();
 

@@ -23,8 +23,8 @@ namespace bo::dsp
 
     Like the reverb it keeps one voice per comparison slot: with spillover on, the echoes of the
     slot being left keep repeating on their own feedback until they have stayed below 0.001 for
-    9.999 seconds. Feedback up to 1 may ring on (or, with resonant filters, self-oscillate); the
-    fed-back signal is held within +-4 so the output stays finite.
+    9.999 seconds. Feedback up to 1 may ring on (or, with resonant filters, self-oscillate); each
+    echo is held within +-4 (+12 dBFS), far above any normal echo, so the output stays finite.
 
     Use: attach (tree), prepare, then process (left, right, n) per block; on a mono bus pass the
     one channel as both left and right. switchSlot (audio thread) when the comparison slot changes. */
@@ -33,8 +33,8 @@ class StereoDelay : public juce::AudioProcessorValueTreeState::Listener
 public:
     static constexpr int numVoices = 6;
 
-    /** Largest magnitude that enters a delay line: keeps a runaway feedback loop finite. */
-    static constexpr float feedbackLimit = 4.0f;
+    /** Largest magnitude of an echo (heard and fed back): keeps a runaway feedback loop finite. */
+    static constexpr float echoLimit = 4.0f;
 
     StereoDelay();
     ~StereoDelay() override;

@@ -9,23 +9,6 @@ using namespace testutil;
 namespace
 {
 
-/** A host transport that reports a fixed tempo. */
-class FixedTempoPlayHead : public juce::AudioPlayHead
-{
-public:
-    explicit FixedTempoPlayHead (double bpmToReport) : bpm (bpmToReport) {}
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setIsPlaying (true);
-        return info;
-    }
-
-    double bpm;
-};
-
 juce::AudioBuffer<float> constantStereo (int numSamples, float value)
 {
     juce::AudioBuffer<float> b (2, numSamples);

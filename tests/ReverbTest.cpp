@@ -448,5 +448,8 @@ TEST (Reverb, ProcessingAndSwitchingAllocateNothing)
 
     r.switchSlot (-1);
     r.switchSlot (6);
+
+    // After a state load the chain prepares again on the audio thread, at the same rate and size.
+    r.prepare (48000.0, 256, 2);
     EXPECT_EQ (counter.count(), 0u);
 }

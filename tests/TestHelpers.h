@@ -64,6 +64,23 @@ inline bool allFinite (const juce::AudioBuffer<float>& b)
     return true;
 }
 
+/** A host transport that reports a fixed tempo (for tempo-synced effects). */
+class FixedTempoPlayHead : public juce::AudioPlayHead
+{
+public:
+    explicit FixedTempoPlayHead (double bpmToReport) : bpm (bpmToReport) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setIsPlaying (true);
+        return info;
+    }
+
+    double bpm;
+};
+
 /** Sets a parameter by its plain value through the host interface. */
 inline void setParam (juce::AudioProcessorValueTreeState& tree, const juce::String& id, float plainValue)
 {

@@ -47,8 +47,12 @@ BoEffectAudioProcessor::BoEffectAudioProcessor()
     // The graphic equalisers' seeds and the test player's file join the slots and the state
     // through these once the equalisers and the player are in the chain; empty ones are skipped.
     bo::GraphicEqSeedAccess secondEqSeeds, firstEqSeeds;
+    // The test player's file is named in the state; a restore only records it and the player's
+    // message-thread timer loads it, so a host's state thread never reads an audio file.
     bo::StateManager::PlayerAccess testPlayerFile;
-    std::function<void()> pitchShifterRefresh;
+    testPlayerFile.getPath = [this] { return chain.getTestPlayer().getCurrentFile().getFullPathName(); };
+    testPlayerFile.load = [this] (const juce::File& file) { chain.getTestPlayer().requestLoad (file); };
+    std::function<void()> pitchShifterRefresh = [this] { chain.getPitchShifter().refreshFromParameters(); };
 
     auto& curveModel = chain.getSaturator().getCurveModel();
 

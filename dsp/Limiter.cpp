@@ -98,7 +98,7 @@ void Limiter::delayBlock (float* left, float* right, int numSamples) noexcept
 
             if (lookAhead > 0)
             {
-                io[ch][i] = finiteOrZero (line.popSample (ch, (float) lookAhead));
+                io[ch][i] = finiteOrZero (line.popSample (ch)); // at the delay set in prepare
                 line.pushSample (ch, x);
             }
             else

@@ -66,6 +66,23 @@ void PitchShifter::attach (juce::AudioProcessorValueTreeState* newTree, const ju
 
     signalsmithDry = raw (id::signalsmithDry);
     signalsmithDelayDry = raw (id::signalsmithDelayDry);
+
+    spectral.setSemitones (semitones.getRawValue());
+
+    if (auto* p = raw (id::signalsmithBlockSamples))       spectral.setBlockSamples ((int) p->load());
+    if (auto* p = raw (id::signalsmithIntervalSamples))    spectral.setIntervalSamples ((int) p->load());
+    if (auto* p = raw (id::signalsmithSplitComputation))   spectral.setSplitComputation (p->load() >= 0.5f);
+    if (auto* p = raw (id::signalsmithTonalityLimit))      spectral.setTonalityLimit (p->load());
+    if (auto* p = raw (id::signalsmithFormantFactor))      spectral.setFormantFactor (p->load());
+    if (auto* p = raw (id::signalsmithFormantCompensate))  spectral.setFormantCompensate (p->load() >= 0.5f);
+    if (auto* p = raw (id::signalsmithFormantBase))        spectral.setFormantBase (p->load());
+
+    for (int v = 0; v < 5; ++v)
+        if (auto* p = raw (levelSuffixes[v]))
+            spectral.setLevel (v, p->load());
+
+    if (signalsmithDry != nullptr)       spectral.setDryLevel (signalsmithDry->load());
+    if (signalsmithDelayDry != nullptr)  spectral.setDelayDry (signalsmithDelayDry->load() >= 0.5f);
 }
 
 void PitchShifter::refreshFromParameters()
@@ -80,19 +97,29 @@ void PitchShifter::refreshFromParameters()
 
 void PitchShifter::parameterChanged (const juce::String& parameterId, float value)
 {
+    // Compared in place: a host may automate from its audio thread, where no string is built.
     if (! parameterId.startsWith (prefix))
         return;
 
-    storeValue (parameterId.substring (prefix.length()), value, true);
+    storeValue (parameterId.getCharPointer() + prefix.length(), value, true);
 }
 
-void PitchShifter::storeValue (const juce::String& suffix, float value, bool notify)
+void PitchShifter::storeValue (juce::CharPointer_UTF8 rest, float value, bool notify)
 {
+    struct Suffix
+    {
+        juce::CharPointer_UTF8 text;
+        bool operator== (const char* s) const noexcept { return text.compare (juce::CharPointer_ASCII (s)) == 0; }
+        bool operator!= (const char* s) const noexcept { return ! operator== (s); }
+    };
+
+    const Suffix suffix { rest };
     bool latencyMayMove = false;
 
     if (suffix == id::semitones)
     {
         semitones.setRawValue (value);
+        spectral.setSemitones (value);
         resampler.setSemitones (value);
         latencyMayMove = true;
     }
@@ -111,11 +138,30 @@ void PitchShifter::storeValue (const juce::String& suffix, float value, bool not
         resampler.setCrossfadeMs (value);
         latencyMayMove = true;
     }
+    else if (suffix == id::signalsmithDry)                 spectral.setDryLevel (value);
+    else if (suffix == id::signalsmithDelayDry)            spectral.setDelayDry (value >= 0.5f);
+    else if (suffix == id::signalsmithTonalityLimit)       spectral.setTonalityLimit (value);
+    else if (suffix == id::signalsmithFormantFactor)       spectral.setFormantFactor (value);
+    else if (suffix == id::signalsmithFormantCompensate)   spectral.setFormantCompensate (value >= 0.5f);
+    else if (suffix == id::signalsmithFormantBase)         spectral.setFormantBase (value);
+    else if (suffix == id::signalsmithBlockSamples || suffix == id::signalsmithIntervalSamples || suffix == id::signalsmithSplitComputation)
+    {
+        if (suffix == id::signalsmithBlockSamples)          spectral.setBlockSamples ((int) value);
+        else if (suffix == id::signalsmithIntervalSamples)  spectral.setIntervalSamples ((int) value);
+        else                                                spectral.setSplitComputation (value >= 0.5f);
+
+        latencyMayMove = true;
+    }
     else
     {
         for (int v = 0; v < 5; ++v)
+        {
             if (suffix == levelSuffixes[v])
+            {
                 octaver.setLevel (v, value);
+                spectral.setLevel (v, value);
+            }
+        }
     }
 
     // "OctaverDry" and "OctaverDelayDry" have no effect on the sound: both algorithms take their
@@ -127,7 +173,7 @@ void PitchShifter::storeValue (const juce::String& suffix, float value, bool not
 
 int PitchShifter::engineLatency (int algorithmIndex) const noexcept
 {
-    return algorithmIndex == 0 ? resampler.getLatencySamples() : 0;
+    return algorithmIndex == 0 ? resampler.getLatencySamples() : spectral.getLatencySamples();
 }
 
 int PitchShifter::getLatencySamples() const noexcept
@@ -145,6 +191,7 @@ void PitchShifter::prepare (double newSampleRate, int newMaximumBlockSize)
     maximumBlockSize = std::max (1, newMaximumBlockSize);
 
     octaver.prepare (sampleRate, maximumBlockSize);
+    spectral.prepare (sampleRate, maximumBlockSize);
     resampler.prepare (sampleRate, maximumBlockSize);
 
     dryCopy.setSize (2, maximumBlockSize);
@@ -189,6 +236,8 @@ void PitchShifter::process (float* left, float* right, int n) noexcept
 
     if (algorithmIndex == 0)
         resampler.setSemitones (shift);
+    else
+        spectral.setSemitones (shift);
 
     dryCopy.copyFrom (0, 0, left, n);
     dryCopy.copyFrom (1, 0, right, n);
@@ -198,6 +247,10 @@ void PitchShifter::process (float* left, float* right, int n) noexcept
         resampler.process (left, right, n);
         octaver.process (left, right, n);
         addOctaverDry (left, right, n);
+    }
+    else
+    {
+        spectral.process (left, right, n);
     }
 
     if (metering)

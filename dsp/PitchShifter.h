@@ -5,6 +5,7 @@
 #include "core/ModulatedParameter.h"
 #include "pitch/OctaverEngine.h"
 #include "pitch/ResampleEngine.h"
+#include "pitch/SpectralVoiceEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
@@ -47,6 +48,7 @@ public:
 
     pitch::OctaverEngine& getOctaver() noexcept               { return octaver; }
     pitch::ResampleEngine& getResampler() noexcept            { return resampler; }
+    pitch::SpectralVoiceEngine& getSpectralEngine() noexcept  { return spectral; }
 
     std::atomic<bool> meteringEnabled { false };
     std::atomic<float> inputPeak { 0.0f }, outputPeak { 0.0f };
@@ -59,7 +61,7 @@ public:
 private:
     void process (float* left, float* right, int numSamples) noexcept;
     void addOctaverDry (float* left, float* right, int numSamples) noexcept;
-    void storeValue (const juce::String& suffix, float value, bool notify);
+    void storeValue (juce::CharPointer_UTF8 suffix, float value, bool notify);
     void notifyLatency() { if (onLatencyChange) onLatencyChange(); }
     int engineLatency (int algorithmIndex) const noexcept;
 
@@ -68,6 +70,7 @@ private:
     juce::String prefix;
 
     pitch::OctaverEngine octaver;
+    pitch::SpectralVoiceEngine spectral;
     pitch::ResampleEngine resampler;
 
     double sampleRate = 44100.0;

@@ -79,6 +79,16 @@ inline std::vector<float> guitar (const char* name, float peakLevel, int maxSamp
     return out;
 }
 
+/** Index of the first sample whose magnitude exceeds a small level, or -1. */
+inline int firstSound (const float* data, int n, float level = 1.0e-6f)
+{
+    for (int i = 0; i < n; ++i)
+        if (std::abs (data[i]) > level)
+            return i;
+
+    return -1;
+}
+
 inline float dbOf (float ratio) { return testutil::gainToDb (ratio); }
 
 } // namespace dyntest

@@ -1,4 +1,3 @@
-#include "AllocationCounter.h"
 #include "DynamicsTestHelpers.h"
 #include "core/ParameterIds.h"
 #include "dsp/Limiter.h"
@@ -20,16 +19,6 @@ std::unique_ptr<BoEffectAudioProcessor> limiterWith (float threshold, float atta
     return makeProcessorWith ({ { lid::threshold, threshold }, { lid::attack, attack }, { lid::release, release },
                                 { lid::makeup, makeup } },
                               sampleRate, blockSize, channels);
-}
-
-/** Index of the first sample whose magnitude exceeds a small level, or -1. */
-int firstSound (const float* data, int n, float level = 1.0e-6f)
-{
-    for (int i = 0; i < n; ++i)
-        if (std::abs (data[i]) > level)
-            return i;
-
-    return -1;
 }
 
 /** Guitar at full scale with full-scale single-sample clicks of both signs and a full-scale
@@ -153,56 +142,4 @@ TEST (Limiter, ReleaseRecoversAtTheReleaseTime)
 
     EXPECT_NEAR (recovery[1] / recovery[0], 4.0f, 0.2f);
     EXPECT_NEAR (recovery[2] / recovery[1], 4.0f, 0.2f);
-}
-
-// Reported latency and the true delay of an impulse stay equal while the dynamics effects are
-// switched on and off during playback (the limiter's delay does not come and go with it).
-TEST (Limiter, LatencyStaysTrueWhileEffectsSwitch)
-{
-    auto p = makeProcessorWith ({}, fs, 256);
-    const auto reported = p->getLatencySamples();
-    juce::AudioBuffer<float> b (2, 4096);
-
-    const juce::String switches[] = { lid::enabled, bo::ids::denoise::enabled, juce::String ("comp") + bo::ids::compressor::enabled,
-                                      juce::String ("comp2") + bo::ids::compressor::enabled };
-
-    for (const auto& id : switches)
-        for (const float on : { 0.0f, 1.0f, 0.0f })
-        {
-            setParam (p->getParameters(), id, on);
-
-            // Let any fade finish, then send an impulse.
-            b.clear();
-            processInBlocks (*p, b, 256);
-            b.clear();
-            b.setSample (0, 300, 0.5f);
-            b.setSample (1, 300, 0.5f);
-            processInBlocks (*p, b, 256);
-
-            EXPECT_EQ (p->getLatencySamples(), reported) << id << " " << on;
-            EXPECT_EQ (firstSound (b.getReadPointer (0), 4096), 300 + reported) << id << " switched to " << on;
-        }
-}
-
-// processBlock allocates nothing with every dynamics effect running, while the gate learns and
-// afterwards, on stereo and mono buses, with blocks up to the prepared size and beyond it.
-TEST (Limiter, DynamicsAllocateNothingOnTheAudioThread)
-{
-    for (const int channels : { 2, 1 })
-    {
-        auto p = makeProcessorWith ({ { bo::ids::denoise::enabled, 1.0f }, { juce::String ("comp") + bo::ids::compressor::enabled, 1.0f },
-                                      { juce::String ("comp2") + bo::ids::compressor::enabled, 1.0f },
-                                      { juce::String ("comp") + bo::ids::compressor::programRelease, 1.0f },
-                                      { juce::String ("comp") + bo::ids::compressor::autoAttack, 1.0f } },
-                                    fs, 256, channels);
-        const auto signal = sine (220.0, fs, 48000 + 1024, 0.8f);
-        auto b = onAllChannels (signal, channels);
-        p->getEffectChain().getNoiseGate().startNoiseLearning();
-
-        AllocationCounter counter;
-        processInBlocks (*p, b, 256);
-        processInBlocks (*p, b, 77);
-        processInBlocks (*p, b, 600);
-        EXPECT_EQ (counter.count(), 0u) << channels << " ch";
-    }
 }

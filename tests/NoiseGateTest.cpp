@@ -64,9 +64,8 @@ TEST (NoiseGate, LearningTakesExactlyOneSecondAndMutes)
                 const bool spanned = b < blocksSpanned;
                 EXPECT_EQ (gate.isLearningNoise(), b + 1 < blocksSpanned) << c.rate << " Hz, block " << b;
 
-                if (spanned)
-                    for (int ch = 0; ch < c.channels; ++ch)
-                        ASSERT_EQ (view.getMagnitude (ch, 0, n), 0.0f) << "block " << b << " of the run is not silent";
+                for (int ch = 0; spanned && ch < c.channels; ++ch)
+                    ASSERT_EQ (view.getMagnitude (ch, 0, n), 0.0f) << "block " << b << " of the run is not silent";
             }
 
             const auto topFloor = gate.getDenoiser()->getFloor (0, 31);
@@ -77,7 +76,9 @@ TEST (NoiseGate, LearningTakesExactlyOneSecondAndMutes)
                 EXPECT_LT (topFloor, 0.005f) << c.rate << " Hz: a sample after the second was learned";
 
             if (c.channels == 1)
+            {
                 EXPECT_FLOAT_EQ (gate.getDenoiser()->getFloor (1, 31), 0.000001f) << "the silent second channel";
+            }
 
             // The floors are not kept across a new prepare (a host restart or a state load).
             p->prepareToPlay (c.rate, c.block);

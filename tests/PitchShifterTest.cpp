@@ -6,6 +6,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace ps = bo::ids::pitchShifter;
 using bo::dsp::pitch::ResampleEngine;
@@ -219,7 +220,7 @@ TEST (PitchShifter, SwitchingOnAndOffDoesNotClick)
 {
     // The bypass crossfade mixes the engine output with the input delayed by the same latency,
     // so a steady tone does not jump while the fade runs.
-    for (int algorithm : { 0 })
+    for (int algorithm : { 0, 1 })
     {
         auto p = makeShifter (algorithm, { { ps::octBase, 1.0f } });
         auto& tree = p->getParameters();
@@ -246,50 +247,64 @@ TEST (PitchShifter, SwitchingOnAndOffDoesNotClick)
 }
 
 //==================================================================================================
-/** Each voice alone moves a sine's frequency by its factor; the shift moves them all. */
-TEST (PitchShifter, OctaverVoicesAndShiftMoveASineByTheRightFactor)
+/** Each voice alone moves a sine's frequency by its factor, and the shift moves them all, in
+    both algorithms. The octaver's upper voice is an octave and a fifth up (three times the
+    frequency), the spectral engine's two octaves up. */
+TEST (PitchShifter, VoicesAndShiftMoveASineByTheRightFactor)
 {
-    struct Case { const char* voice; float semitones; double factor; };
+    struct Case { int algorithm; const char* voice; float semitones; double factor; };
     const Case cases[] = {
-        { ps::octMinus2, 0.0f, 0.25 }, { ps::octMinus1, 0.0f, 0.5 }, { ps::octBase, 0.0f, 1.0 },
-        { ps::octPlus1, 0.0f, 2.0 },   { ps::octPlus2, 0.0f, 3.0 },
-        { ps::octBase, 12.0f, 2.0 },   { ps::octBase, -12.0f, 0.5 }, { ps::octBase, 7.0f, std::pow (2.0, 7.0 / 12.0) },
-        { ps::octPlus1, -12.0f, 1.0 }, { ps::octMinus1, 12.0f, 1.0 },
+        { 0, ps::octMinus2, 0.0f, 0.25 }, { 0, ps::octMinus1, 0.0f, 0.5 }, { 0, ps::octBase, 0.0f, 1.0 },
+        { 0, ps::octPlus1, 0.0f, 2.0 },   { 0, ps::octPlus2, 0.0f, 3.0 },
+        { 0, ps::octBase, 12.0f, 2.0 },   { 0, ps::octBase, -12.0f, 0.5 }, { 0, ps::octBase, 7.0f, std::pow (2.0, 7.0 / 12.0) },
+        { 0, ps::octPlus1, -12.0f, 1.0 }, { 0, ps::octMinus1, 12.0f, 1.0 },
+
+        { 1, ps::octMinus2, 0.0f, 0.25 }, { 1, ps::octMinus1, 0.0f, 0.5 }, { 1, ps::octBase, 0.0f, 1.0 },
+        { 1, ps::octPlus1, 0.0f, 2.0 },   { 1, ps::octPlus2, 0.0f, 4.0 },
+        { 1, ps::octBase, 12.0f, 2.0 },   { 1, ps::octBase, -12.0f, 0.5 }, { 1, ps::octBase, 7.0f, std::pow (2.0, 7.0 / 12.0) },
+        { 1, ps::octPlus1, -12.0f, 1.0 }, { 1, ps::octMinus2, 24.0f, 1.0 },
     };
 
     const double input = 440.0;
 
     for (const auto& c : cases)
     {
-        auto p = makeShifter (0, { { ps::octBase, 0.0f }, { c.voice, 1.0f }, { ps::semitones, c.semitones } });
+        // Spectral tonality limit 0: every partial is transposed by the voice's ratio.
+        auto p = makeShifter (c.algorithm, { { ps::octBase, 0.0f }, { c.voice, 1.0f }, { ps::semitones, c.semitones },
+                                             { ps::signalsmithTonalityLimit, 0.0f } });
         auto buffer = stereoFrom (testutil::sine (input, rate, 96000, 0.4f));
         testutil::processInBlocks (*p, buffer, blockSize);
 
         for (int ch = 0; ch < 2; ++ch)
         {
             const auto share = powerShareNear (buffer.getReadPointer (ch), buffer.getNumSamples(), input * c.factor);
-            EXPECT_GT (share, 0.8) << c.voice << " at " << c.semitones << " st: only " << share << " of the power near " << input * c.factor << " Hz";
+            EXPECT_GT (share, 0.8) << "algorithm " << c.algorithm << ", " << c.voice << " at " << c.semitones << " st: only "
+                                   << share << " of the power near " << input * c.factor << " Hz";
         }
     }
 }
 
-TEST (PitchShifter, OctaverVoiceLevelsScaleTheirVoices)
+TEST (PitchShifter, VoiceLevelsScaleTheirVoices)
 {
     // Each voice's output level follows its level parameter (halving it lowers the voice 6 dB).
-    for (auto* voice : { ps::octMinus2, ps::octMinus1, ps::octBase, ps::octPlus1, ps::octPlus2 })
+    // There are no per-voice pan parameters: every voice keeps the input's stereo image.
+    for (int algorithm : { 0, 1 })
     {
-        float level[2] {};
-
-        for (int k = 0; k < 2; ++k)
+        for (auto* voice : { ps::octMinus2, ps::octMinus1, ps::octBase, ps::octPlus1, ps::octPlus2 })
         {
-            auto p = makeShifter (0, { { ps::octBase, 0.0f }, { voice, k == 0 ? 1.0f : 0.5f } });
-            auto buffer = guitar (48000);
-            testutil::processInBlocks (*p, buffer, blockSize);
-            level[k] = testutil::rms (buffer.getReadPointer (0, 12000), 36000);
-        }
+            float level[2] {};
 
-        EXPECT_GT (level[0], 1.0e-3f) << voice << " is silent";
-        EXPECT_NEAR (testutil::gainToDb (level[1] / level[0]), -6.02f, 0.1f) << voice;
+            for (int k = 0; k < 2; ++k)
+            {
+                auto p = makeShifter (algorithm, { { ps::octBase, 0.0f }, { voice, k == 0 ? 1.0f : 0.5f } });
+                auto buffer = guitar (72000);
+                testutil::processInBlocks (*p, buffer, blockSize);
+                level[k] = testutil::rms (buffer.getReadPointer (0, 24000), 48000);
+            }
+
+            EXPECT_GT (level[0], 1.0e-3f) << "algorithm " << algorithm << ": " << voice << " is silent";
+            EXPECT_NEAR (testutil::gainToDb (level[1] / level[0]), -6.02f, 0.1f) << "algorithm " << algorithm << ": " << voice;
+        }
     }
 }
 
@@ -319,7 +334,17 @@ TEST (PitchShifter, ProcessingAllocatesNothingAndMonoUsesTheFirstChannel)
         shifter.processStereo (buffer.getWritePointer (0, k * blockSize), buffer.getWritePointer (1, k * blockSize), blockSize);
 
     shifter.processMono (buffer.getWritePointer (0), blockSize);
-    EXPECT_EQ (counter.count(), 0u);
+    EXPECT_EQ (counter.count(), 0u) << "octaver";
+
+    // The spectral algorithm with every voice on, across several spectral blocks.
+    testutil::setParam (p->getParameters(), psId (ps::algorithm), 1.0f);
+    auto longer = guitar (blockSize * 60);
+    testutil::AllocationCounter spectralCounter;
+
+    for (int k = 0; k < 60; ++k)
+        shifter.processStereo (longer.getWritePointer (0, k * blockSize), longer.getWritePointer (1, k * blockSize), blockSize);
+
+    EXPECT_EQ (spectralCounter.count(), 0u) << "spectral";
 
     // A mono block is the left channel of a stereo block whose right channel is a copy.
     auto mono = makeShifter (0, { { ps::octPlus1, 1.0f }, { ps::semitones, 3.0f } });
@@ -334,4 +359,146 @@ TEST (PitchShifter, ProcessingAllocatesNothingAndMonoUsesTheFirstChannel)
 
     for (int i = 0; i < x.getNumSamples(); ++i)
         ASSERT_EQ (x.getSample (0, i), y.getSample (0, i));
+}
+
+//==================================================================================================
+// Spectral algorithm
+
+using bo::dsp::pitch::SpectralVoiceEngine;
+
+TEST (SpectralVoiceEngine, BlockIntervalAndLatencyFollowTheSettings)
+{
+    struct Case { int block, interval; double sampleRate; int expectedBlock, expectedInterval; };
+    const Case cases[] = {
+        { 0, 0, 44100.0, 5292, 1323 }, { 0, 0, 48000.0, 5760, 1440 }, { 100, 500, 48000.0, 100, 25 },
+        { 0, 8, 48000.0, 64, 16 },     { 2048, 0, 48000.0, 2048, 512 }, { 10, 0, 48000.0, 64, 16 },
+        { 4096, 1024, 48000.0, 4096, 1024 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (SpectralVoiceEngine::blockAndInterval (c.block, c.interval, c.sampleRate), std::make_pair (c.expectedBlock, c.expectedInterval))
+            << c.block << " / " << c.interval;
+
+    SpectralVoiceEngine engine;
+    engine.prepare (44100.0, 512);
+    EXPECT_EQ (engine.getLatencySamples(), 5292);
+    engine.setSplitComputation (true);
+    EXPECT_EQ (engine.getLatencySamples(), 6615);
+}
+
+/** At 0 semitones the unshifted voice alone is the input delayed by the reported latency, with
+    and without split computation and for a short block. */
+TEST (PitchShifter, SpectralBaseVoiceIsTheInputDelayedByTheReportedLatency)
+{
+    struct Case { int block, interval; bool split; };
+
+    for (const auto& c : { Case { 0, 0, false }, Case { 0, 0, true }, Case { 2048, 512, false } })
+    {
+        auto p = makeShifter (1, { { ps::octBase, 1.0f }, { ps::signalsmithBlockSamples, (float) c.block },
+                                   { ps::signalsmithIntervalSamples, (float) c.interval }, { ps::signalsmithSplitComputation, c.split ? 1.0f : 0.0f } });
+        const int shifterLatency = p->getEffectChain().getPitchShifter().getLatencySamples();
+        const auto [block, interval] = SpectralVoiceEngine::blockAndInterval (c.block, c.interval, rate);
+        EXPECT_EQ (shifterLatency, block + (c.split ? interval : 0));
+
+        const int latency = p->getLatencySamples();
+        const auto input = guitar (96000);
+        auto output = input;
+        testutil::processInBlocks (*p, output, blockSize);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            double error = 0.0, signal = 0.0;
+
+            for (int i = 24000; i < input.getNumSamples(); ++i)
+            {
+                const auto d = output.getSample (ch, i) - input.getSample (ch, i - latency);
+                error += d * d;
+                signal += (double) input.getSample (ch, i - latency) * input.getSample (ch, i - latency);
+            }
+
+            const auto snr = 10.0 * std::log10 (signal / std::max (error, 1e-30));
+            EXPECT_GT (snr, 40.0) << "block " << block << (c.split ? " split" : "") << ": output differs from the input delayed by " << latency;
+        }
+    }
+}
+
+TEST (PitchShifter, SpectralDryWithoutVoices)
+{
+    // No voice: the dry level scales the input; undelayed, or delayed by the latency when the
+    // delay is on (so the dry keeps its place when the last voice is turned off).
+    struct Case { float dry; bool delayed; };
+
+    for (const auto& c : { Case { 1.0f, false }, Case { 0.5f, false }, Case { 0.0f, false }, Case { 1.0f, true }, Case { 0.5f, true } })
+    {
+        auto p = makeShifter (1, { { ps::octBase, 0.0f }, { ps::signalsmithDry, c.dry }, { ps::signalsmithDelayDry, c.delayed ? 1.0f : 0.0f } });
+        const int delay = c.delayed ? p->getEffectChain().getPitchShifter().getLatencySamples() : 0;
+        const int others = p->getLatencySamples() - p->getEffectChain().getPitchShifter().getLatencySamples();
+        const auto input = guitar (20000);
+        auto output = input;
+        testutil::processInBlocks (*p, output, blockSize);
+
+        for (int i = 0; i < input.getNumSamples(); ++i)
+        {
+            const int from = i - delay - others;
+            ASSERT_NEAR (output.getSample (1, i), from >= 0 ? c.dry * input.getSample (1, from) : 0.0f, 1.0e-6f)
+                << "dry " << c.dry << (c.delayed ? " delayed" : "") << ", sample " << i;
+        }
+    }
+}
+
+TEST (PitchShifter, SpectralReconfigurationFromAnotherThreadAllocatesNothingThere)
+{
+    auto p = makeShifter (1, { { ps::octBase, 1.0f } });
+    auto& shifter = p->getEffectChain().getPitchShifter();
+    auto& engine = shifter.getSpectralEngine();
+    const auto savedCallback = shifter.onLatencyChange;
+    shifter.onLatencyChange = nullptr;
+
+    // A host automating the block size from its audio thread: the change only records the
+    // request; the blocks processed meanwhile allocate nothing either.
+    std::size_t allocations = 1;
+    auto buffer = guitar (blockSize * 40);
+    const auto blockId = psId (ps::signalsmithBlockSamples), splitId = psId (ps::signalsmithSplitComputation);
+
+    std::thread audio ([&]
+    {
+        testutil::AllocationCounter counter;
+        shifter.parameterChanged (blockId, 2048.0f);
+        shifter.parameterChanged (splitId, 1.0f);
+
+        for (int k = 0; k < 40; ++k)
+            shifter.processStereo (buffer.getWritePointer (0, k * blockSize), buffer.getWritePointer (1, k * blockSize), blockSize);
+
+        allocations = counter.count();
+    });
+    audio.join();
+    EXPECT_EQ (allocations, 0u);
+
+    // The new configuration is reported at once and arrives from the background thread.
+    EXPECT_EQ (shifter.getLatencySamples(), 2048 + 512);
+
+    for (int wait = 0; wait < 500 && ! engine.isConfigurationCurrent(); ++wait)
+        juce::Thread::sleep (10);
+
+    EXPECT_TRUE (engine.isConfigurationCurrent());
+    shifter.onLatencyChange = savedCallback;
+
+    // And it sounds: the base voice delayed by the new latency.
+    const auto input = guitar (48000);
+    auto output = input;
+
+    for (int k = 0; k < input.getNumSamples() / blockSize; ++k)
+        shifter.processStereo (output.getWritePointer (0, k * blockSize), output.getWritePointer (1, k * blockSize), blockSize);
+
+    const int latency = 2048 + 512;
+    double error = 0.0, signal = 0.0;
+
+    for (int i = 12000; i < (input.getNumSamples() / blockSize) * blockSize; ++i)
+    {
+        const auto d = output.getSample (0, i) - input.getSample (0, i - latency);
+        error += d * d;
+        signal += (double) input.getSample (0, i - latency) * input.getSample (0, i - latency);
+    }
+
+    EXPECT_GT (10.0 * std::log10 (signal / std::max (error, 1e-30)), 40.0);
 }

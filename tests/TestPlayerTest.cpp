@@ -375,3 +375,26 @@ TEST_F (PlayerFixture, ChainPlaysOnlyWhenEnabledAndLoaded)
     testutil::processInBlocks (*processor, buffer, 256);
     EXPECT_LT (testutil::peak (buffer.getReadPointer (0, 2048), 2048), 1.0e-6f);
 }
+
+TEST_F (PlayerFixture, StateRemembersTheFileAndRestoreLoadsItOnTheMessageThread)
+{
+    juce::WavAudioFormat wav;
+    const auto file = folder.getChildFile ("state.wav");
+    ASSERT_TRUE (writeFile (file, rampMaterial (3000), wav));
+    ASSERT_TRUE (processor->getEffectChain().getTestPlayer().loadFile (file));
+
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+
+    auto restored = testutil::makeProcessor (rate);
+    auto& restoredPlayer = restored->getEffectChain().getTestPlayer();
+
+    // Restored from a host's thread: the file is only named there.
+    std::thread host ([&] { restored->setStateInformation (state.getData(), (int) state.getSize()); });
+    host.join();
+    EXPECT_EQ (restoredPlayer.fileLoader.totalSamples.load(), 0);
+
+    restoredPlayer.handlePendingRequests();
+    EXPECT_EQ (restoredPlayer.getCurrentFile(), file);
+    EXPECT_EQ (restoredPlayer.fileLoader.totalSamples.load(), 3000);
+}

@@ -1,0 +1,658 @@
+#include "FiveVoiceStretcher.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace bo::dsp::pitch
+{
+
+namespace
+{
+    constexpr int noBlockYet = INT_MAX;
+}
+
+FiveVoiceStretcher::FiveVoiceStretcher()
+    : random (std::random_device{}())
+{
+}
+
+void FiveVoiceStretcher::configure (int newChannels, int block, int interval, bool splitComputation)
+{
+    channels = std::max (1, newChannels);
+    split = splitComputation;
+
+    analysis.configure (channels, block, interval, interval + 1);
+
+    for (auto& v : voices)
+        v.synthesis.configure (channels, block, interval, 0);
+
+    fftSize = analysis.getFftSize();
+    bins = analysis.getBins();
+    const auto size = (size_t) channels * (size_t) bins;
+
+    input.assign (size, {});
+    previousInput.assign (size, {});
+    inputEnergy.assign (size, 0.0f);
+    energy.assign ((size_t) bins, 0.0f);
+    smoothedEnergy.assign ((size_t) bins, 0.0f);
+    envelope.assign ((size_t) bins + 2, 0.0f);
+    peaks.clear();
+    peaks.reserve ((size_t) bins / 2 + 1);
+
+    // Phase advance of each bin's centre frequency over one interval.
+    rotation.resize ((size_t) bins);
+
+    for (int b = 0; b < bins; ++b)
+        rotation[(size_t) b] = std::polar (1.0f, (float) (juce::MathConstants<double>::twoPi * (b + 0.5) * analysis.getInterval() / fftSize));
+
+    for (auto& v : voices)
+    {
+        v.output.assign (size, {});
+        v.predictionInput.assign (size, {});
+        v.inputEnergy.assign (size, 0.0f);
+        v.predictionEnergy.assign (size, 0.0f);
+        v.map.assign ((size_t) bins, {});
+    }
+
+    resetScheduling();
+}
+
+void FiveVoiceStretcher::resetScheduling() noexcept
+{
+    samplesSinceBlock = noBlockYet;
+    totalSteps = step = 0;
+    newSpectrum = reanalysePrevious = mappedFrequencies = processFormants = false;
+}
+
+void FiveVoiceStretcher::clearBins() noexcept
+{
+    std::fill (input.begin(), input.end(), Complex());
+    std::fill (previousInput.begin(), previousInput.end(), Complex());
+    std::fill (inputEnergy.begin(), inputEnergy.end(), 0.0f);
+    std::fill (energy.begin(), energy.end(), 0.0f);
+    std::fill (smoothedEnergy.begin(), smoothedEnergy.end(), 0.0f);
+
+    for (auto& v : voices)
+    {
+        std::fill (v.output.begin(), v.output.end(), Complex());
+        std::fill (v.predictionInput.begin(), v.predictionInput.end(), Complex());
+        std::fill (v.inputEnergy.begin(), v.inputEnergy.end(), 0.0f);
+        std::fill (v.predictionEnergy.begin(), v.predictionEnergy.end(), 0.0f);
+    }
+}
+
+void FiveVoiceStretcher::reset() noexcept
+{
+    analysis.reset();
+
+    for (auto& v : voices)
+    {
+        v.synthesis.reset();
+        v.readsThisBlock = 0;
+    }
+
+    clearBins();
+    previousInputOffset = -1;
+    silenceCounter = 0;
+    resetScheduling();
+    weightedEstimate = averageWeight = 0.0f;
+}
+
+//==================================================================================================
+void FiveVoiceStretcher::process (const float* const* in, int n, float* const* const* out) noexcept
+{
+    const int interval = analysis.getInterval();
+
+    double sum = 0.0;
+
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < n; ++i)
+            sum += (double) in[ch][i] * in[ch][i];
+
+    if (sum < 1.0e-15)
+    {
+        if (silenceCounter >= 2L * analysis.getBlock())
+        {
+            // Long silence: the voices pass the (silent) input and the spectral work stops; the
+            // first loud call starts a fresh block at once.
+            if (firstSilence)
+            {
+                firstSilence = false;
+                resetScheduling();
+                clearBins();
+            }
+
+            for (int v = 0; v < numVoices; ++v)
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        out[v][ch][i] = voiceSettings[(size_t) v].active ? in[ch][i] : 0.0f;
+
+            analysis.writeInput (in, 0, n);
+            previousInputOffset = std::max (previousInputOffset - n, -1000000000);
+            return;
+        }
+
+        silenceCounter += n;
+    }
+    else
+    {
+        silenceCounter = 0;
+        firstSilence = true;
+    }
+
+    inputWritten = 0;
+
+    for (int o = 0; o < n; ++o)
+    {
+        if (samplesSinceBlock >= interval)
+            startBlock (in, o);
+
+        int target = totalSteps;
+
+        if (split)
+            target = std::min (totalSteps, (int) std::floor ((double) (samplesSinceBlock + 1) / interval * (totalSteps + 0.999)));
+
+        while (step < target)
+            runStep (step++);
+
+        ++samplesSinceBlock;
+
+        for (int v = 0; v < numVoices; ++v)
+        {
+            auto& voice = voices[(size_t) v];
+
+            if (voiceSettings[(size_t) v].active)
+            {
+                for (int ch = 0; ch < channels; ++ch)
+                    out[v][ch][o] = voice.synthesis.readOutput (ch);
+
+                voice.synthesis.advanceOutput();
+                ++voice.readsThisBlock;
+            }
+            else
+            {
+                for (int ch = 0; ch < channels; ++ch)
+                    out[v][ch][o] = 0.0f;
+            }
+        }
+    }
+
+    analysis.writeInput (in, inputWritten, n - inputWritten);
+    inputWritten = n;
+    previousInputOffset = std::max (previousInputOffset - n, -1000000000);
+}
+
+void FiveVoiceStretcher::startBlock (const float* const* in, int offset) noexcept
+{
+    const int interval = analysis.getInterval();
+
+    samplesSinceBlock = 0;
+    step = totalSteps = 0;
+
+    const int inputInterval = offset - previousInputOffset;
+    previousInputOffset = offset;
+
+    analysis.writeInput (in, inputWritten, offset - inputWritten);
+    inputWritten = offset;
+    analysis.stashInput();
+
+    for (auto& v : voices)
+        v.readsThisBlock = 0;
+
+    newSpectrum = inputInterval > 0;
+    mappedFrequencies = std::any_of (voiceSettings.begin(), voiceSettings.end(), [] (const Voice& v) { return v.ratio != 1.0f; });
+    reanalysePrevious = newSpectrum && std::abs (inputInterval - interval) > 1;
+    processFormants = formantFactor != 1.0f || (formantCompensation && mappedFrequencies);
+    timeFactor = (float) interval / (float) std::max (1, inputInterval);
+
+    activeCount = 0;
+
+    for (int v = 0; v < numVoices; ++v)
+        if (voiceSettings[(size_t) v].active)
+            activeList[(size_t) activeCount++] = v;
+
+    if (reanalysePrevious)  totalSteps += channels + 1;
+    if (newSpectrum)        totalSteps += channels + 1 + channels + 1;   // analysis, copy, rotation, final copy
+    totalSteps += 4 + activeCount;                                        // energy, peaks and map
+    if (processFormants)    totalSteps += 3 * activeCount;
+    totalSteps += activeCount * channels + 8 * activeCount;              // prediction, re-prediction
+    totalSteps += 1 + channels;                                           // spectra to the syntheses, synthesis
+}
+
+void FiveVoiceStretcher::runStep (int s) noexcept
+{
+    // Walks the block's step list in order; each section knows its own length.
+    auto section = [&s] (int length) { if (s < length) return true; s -= length; return false; };
+
+    if (reanalysePrevious)
+    {
+        if (section (channels)) { analysis.analyse (s, analysis.getInterval()); return; }
+        if (section (1)) { std::copy (analysis.spectrum (0), analysis.spectrum (0) + (size_t) channels * (size_t) bins, previousInput.begin()); return; }
+    }
+
+    if (newSpectrum)
+    {
+        if (section (channels)) { analysis.analyse (s, 0); return; }
+        if (section (1)) { std::copy (analysis.spectrum (0), analysis.spectrum (0) + (size_t) channels * (size_t) bins, input.begin()); return; }
+        if (section (channels)) { rotatePhases (s); return; }
+    }
+
+    if (section (4)) { energyStep (s); return; }
+    if (section (activeCount)) { peaksAndMap (activeList[(size_t) s]); return; }
+
+    if (processFormants && section (3 * activeCount)) { formantStep (activeList[(size_t) (s / 3)], s % 3); return; }
+
+    if (section (activeCount * channels)) { predict (activeList[(size_t) (s / channels)], s % channels); return; }
+    if (section (8 * activeCount)) { rePredict (activeList[(size_t) (s / 8)], s % 8); return; }
+
+    if (newSpectrum && section (1)) { std::copy (input.begin(), input.end(), previousInput.begin()); return; }
+
+    if (section (1))
+    {
+        for (int a = 0; a < activeCount; ++a)
+        {
+            auto& v = voices[(size_t) activeList[(size_t) a]];
+
+            for (int ch = 0; ch < channels; ++ch)
+                std::copy (v.output.begin() + (ptrdiff_t) ch * bins, v.output.begin() + (ptrdiff_t) (ch + 1) * bins, v.synthesis.spectrum (ch));
+        }
+
+        return;
+    }
+
+    if (section (channels))
+    {
+        for (int a = 0; a < activeCount; ++a)
+        {
+            auto& v = voices[(size_t) activeList[(size_t) a]];
+            const int ahead = split ? std::max (0, analysis.getInterval() - v.readsThisBlock) : 0;
+            v.synthesis.synthesise (s, ahead);
+        }
+    }
+}
+
+//==================================================================================================
+void FiveVoiceStretcher::rotatePhases (int ch) noexcept
+{
+    auto* prev = previousInput.data() + (size_t) ch * (size_t) bins;
+
+    for (int b = 0; b < bins; ++b)
+        prev[b] *= rotation[(size_t) b];
+
+    for (int a = 0; a < activeCount; ++a)
+    {
+        auto* o = voices[(size_t) activeList[(size_t) a]].output.data() + (size_t) ch * (size_t) bins;
+
+        for (int b = 0; b < bins; ++b)
+            o[b] *= rotation[(size_t) b];
+    }
+}
+
+void FiveVoiceStretcher::energyStep (int k) noexcept
+{
+    if (k == 0)
+    {
+        for (int b = 0; b < bins; ++b)
+        {
+            float e = 0.0f;
+
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const auto idx = (size_t) ch * (size_t) bins + (size_t) b;
+                inputEnergy[idx] = std::norm (input[idx]);
+                e += inputEnergy[idx];
+            }
+
+            energy[(size_t) b] = smoothedEnergy[(size_t) b] = e;
+        }
+
+        smoothingCarry = 0.0f;
+        return;
+    }
+
+    if (k > 2)
+        return;
+
+    // A two-way one-pole smoothing across frequency (about half a hop's worth of bins wide):
+    // bins above it are peak candidates.
+    const float s = 1.0f / (1.0f + 0.5f * (float) fftSize / (float) analysis.getInterval());
+
+    for (int b = bins - 1; b >= 0; --b)
+    {
+        smoothingCarry += (smoothedEnergy[(size_t) b] - smoothingCarry) * s;
+        smoothedEnergy[(size_t) b] = smoothingCarry;
+    }
+
+    for (int b = 0; b < bins; ++b)
+    {
+        smoothingCarry += (smoothedEnergy[(size_t) b] - smoothingCarry) * s;
+        smoothedEnergy[(size_t) b] = smoothingCarry;
+    }
+}
+
+void FiveVoiceStretcher::peaksAndMap (int v) noexcept
+{
+    const auto& settings = voiceSettings[(size_t) v];
+    auto& map = voices[(size_t) v].map;
+    const float F = (float) fftSize;
+    const float limit = settings.tonalityLimit, ratio = settings.ratio;
+
+    // Peaks: the energy-weighted centre of each run of bins above the smoothed energy, mapped to
+    // its transposed position (a constant offset above the tonality limit).
+    peaks.clear();
+
+    for (int b = 0; b < bins;)
+    {
+        if (! (energy[(size_t) b] > smoothedEnergy[(size_t) b]))
+        {
+            ++b;
+            continue;
+        }
+
+        double weighted = 0.0, total = 0.0;
+
+        for (; b < bins && energy[(size_t) b] > smoothedEnergy[(size_t) b]; ++b)
+        {
+            weighted += (double) b * energy[(size_t) b];
+            total += energy[(size_t) b];
+        }
+
+        if (peaks.size() >= peaks.capacity())
+            continue;
+
+        const auto p = (float) (weighted / total);
+        const auto f = (p + 0.5f) / F;
+        const auto mapped = f > limit ? (ratio - 1.0f) * limit + f : ratio * f;
+        peaks.push_back ({ p, mapped * F - 0.5f });
+    }
+
+    if (peaks.empty())
+    {
+        for (int b = 0; b < bins; ++b)
+            map[(size_t) b] = { (float) b, 1.0f };
+
+        return;
+    }
+
+    // Below the first peak and above the last: constant offsets; between two peaks: a smooth
+    // (cubic) blend of their offsets, with its slope as the frequency gradient.
+    const auto& first = peaks.front();
+
+    for (int b = 0; b < std::min (bins, (int) std::ceil (first.target)); ++b)
+        map[(size_t) b] = { (float) b + first.source - first.target, 1.0f };
+
+    for (size_t j = 0; j + 1 < peaks.size(); ++j)
+    {
+        const auto& lo = peaks[j];
+        const auto& hi = peaks[j + 1];
+        const auto span = hi.target - lo.target;
+        const auto d = (hi.source - hi.target) - (lo.source - lo.target);
+
+        for (int b = std::max (0, (int) std::ceil (lo.target)); b < std::min (bins, (int) std::ceil (hi.target)); ++b)
+        {
+            const auto r = ((float) b - lo.target) / span;
+            const auto h = r * r * (3.0f - 2.0f * r);
+            map[(size_t) b] = { (float) b + (lo.source - lo.target) + h * d, 1.0f + 6.0f * r * (1.0f - r) * d / span };
+        }
+    }
+
+    const auto& last = peaks.back();
+
+    for (int b = std::max (0, (int) last.target); b < bins; ++b)
+        map[(size_t) b] = { (float) b + last.source - last.target, 1.0f };
+}
+
+void FiveVoiceStretcher::formantStep (int v, int k) noexcept
+{
+    const float F = (float) fftSize;
+
+    if (k == 0)
+    {
+        for (int b = 0; b < bins; ++b)
+        {
+            float e = 0.0f;
+
+            for (int ch = 0; ch < channels; ++ch)
+                e += inputEnergy[(size_t) ch * (size_t) bins + (size_t) b];
+
+            envelope[(size_t) b] = e;
+        }
+
+        envelope[(size_t) bins] = envelope[(size_t) bins + 1] = 0.0f;
+
+        if (formantBase > 0.0f)
+        {
+            frequencyEstimate = formantBase * F - 0.5f;
+            return;
+        }
+
+        // The fundamental (in bins) from the three strongest local maxima: a strong second or
+        // third peak at a sensible distance replaces the estimate by its remainder.
+        int p1 = 0, p2 = 0, p3 = 0;
+
+        for (int b = 1; b < bins - 1; ++b)
+        {
+            const auto e = envelope[(size_t) b];
+
+            if (! (e >= envelope[(size_t) b - 1] && e > envelope[(size_t) b + 1]))
+                continue;
+
+            if (e > envelope[(size_t) p1])       { p3 = p2; p2 = p1; p1 = b; }
+            else if (e > envelope[(size_t) p2])  { p3 = p2; p2 = b; }
+            else if (e > envelope[(size_t) p3])  { p3 = b; }
+        }
+
+        int estimate = p1;
+
+        auto refine = [&] (int other, float share)
+        {
+            if (envelope[(size_t) other] > share * envelope[(size_t) p1])
+            {
+                const int d = std::abs (other - estimate);
+
+                if (d > estimate / 8 && d < 7 * estimate / 8 && d > 0)
+                    estimate %= d;
+            }
+        };
+
+        refine (p2, 0.1f);
+        refine (p3, 0.01f);
+
+        const auto weight = envelope[(size_t) p1];
+        weightedEstimate += ((float) estimate * weight - weightedEstimate) * 0.25f;
+        averageWeight += (weight - averageWeight) * 0.25f;
+        frequencyEstimate = weightedEstimate / (averageWeight + 1.0e-30f);
+        return;
+    }
+
+    if (k == 1)
+    {
+        // Envelope: peak-hold passes with a decay per bin set by the fundamental, then the same
+        // from below, so the envelope follows the partials' tops without their gaps.
+        float decay = 1.0f - 1.0f / (frequencyEstimate * 0.5f + 1.0f);
+        float carry = 0.0f;
+
+        for (int pass = 0; pass < 8; ++pass)
+        {
+            if (pass == 4)
+                decay = 1.0f / decay;
+
+            const bool down = (pass % 2) == 0;
+
+            for (int i = 0; i < bins; ++i)
+            {
+                const int b = down ? bins - 1 - i : i;
+                auto& e = envelope[(size_t) b];
+                carry = pass < 4 ? std::max (carry * decay, e) : std::min (carry * decay, e);
+                e = carry;
+            }
+        }
+
+        return;
+    }
+
+    const auto& settings = voiceSettings[(size_t) v];
+    const float limit = settings.tonalityLimit, ratio = settings.ratio;
+    auto& voiceEnergy = voices[(size_t) v].inputEnergy;
+
+    for (int b = 0; b < bins; ++b)
+    {
+        auto f = ((float) b + 0.5f) / F;
+
+        if (formantCompensation)
+            f = f > limit ? (ratio - 1.0f) * limit + f : ratio * f;
+
+        auto g = f * formantFactorInverse;
+
+        if (g > limit)
+            g = (1.0f - formantFactor) * limit + f;
+
+        const auto x = g * F - 0.5f;
+        float value = 0.0f;
+
+        if (x >= 0.0f)
+        {
+            const auto position = std::min (x, (float) bins);
+            const auto j = (int) position;
+            const auto u = position - (float) j;
+            value = envelope[(size_t) j] * (1.0f - u) + envelope[(size_t) std::min (j + 1, bins + 1)] * u;
+        }
+
+        const auto scale = value / (envelope[(size_t) b] + 1.0e-30f);
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto idx = (size_t) ch * (size_t) bins + (size_t) b;
+            voiceEnergy[idx] = scale * inputEnergy[idx];
+        }
+    }
+}
+
+FiveVoiceStretcher::Complex FiveVoiceStretcher::interpolate (const Complex* values, int count, float position) noexcept
+{
+    const auto jf = std::floor (position);
+    const auto j = (int) jf;
+    const auto u = position - jf;
+    const auto at = [&] (int i) { return i >= 0 && i < count ? values[i] : Complex(); };
+    return at (j) * (1.0f - u) + at (j + 1) * u;
+}
+
+float FiveVoiceStretcher::interpolate (const float* values, int count, float position) noexcept
+{
+    const auto jf = std::floor (position);
+    const auto j = (int) jf;
+    const auto u = position - jf;
+    const auto at = [&] (int i) { return i >= 0 && i < count ? values[i] : 0.0f; };
+    return at (j) * (1.0f - u) + at (j + 1) * u;
+}
+
+void FiveVoiceStretcher::predict (int v, int ch) noexcept
+{
+    auto& voice = voices[(size_t) v];
+    const auto offset = (size_t) ch * (size_t) bins;
+    const auto* energySource = (processFormants ? voice.inputEnergy.data() : inputEnergy.data()) + offset;
+    const auto* in = input.data() + offset;
+    const auto* prev = previousInput.data() + offset;
+    auto* predictionEnergy = voice.predictionEnergy.data() + offset;
+    auto* predictionInput = voice.predictionInput.data() + offset;
+    auto* out = voice.output.data() + offset;
+
+    for (int b = 0; b < bins; ++b)
+    {
+        const auto& point = voice.map[(size_t) b];
+        const auto e = std::max (0.0f, point.gradient) * interpolate (energySource, bins, point.source);
+        const auto e0 = predictionEnergy[b];
+        predictionEnergy[b] = e;
+
+        const auto current = interpolate (in, bins, point.source);
+        const auto previous = interpolate (prev, bins, point.source);
+        predictionInput[b] = current;
+
+        // Advance the voice's previous output by the source's phase change over the interval.
+        out[b] = out[b] * (current * std::conj (previous)) / (std::max (e, e0) + 1.0e-15f);
+    }
+}
+
+float FiveVoiceStretcher::nextTimeFactor() noexcept
+{
+    const auto t = std::max (0.5f, timeFactor);
+
+    if (t <= 2.0f)
+        return t;
+
+    return (float) (random() >> 8) * 5.9604645e-8f * (2.0f * t - 4.0f) + (4.0f - t);
+}
+
+void FiveVoiceStretcher::rePredict (int v, int k) noexcept
+{
+    auto& voice = voices[(size_t) v];
+    const int from = bins * k / 8, to = bins * (k + 1) / 8;
+    const int longStep = (int) std::lround ((double) fftSize / analysis.getInterval());
+
+    auto normalised = [] (Complex phase, float e, Complex fallback)
+    {
+        auto norm = std::norm (phase);
+
+        if (norm <= 1.0e-15f)
+        {
+            phase = fallback;
+            norm = std::norm (fallback) + 1.0e-15f;
+        }
+
+        return phase * std::sqrt (e / norm);
+    };
+
+    for (int b = from; b < to; ++b)
+    {
+        int main = 0;
+
+        for (int ch = 1; ch < channels; ++ch)
+            if (voice.predictionEnergy[(size_t) ch * (size_t) bins + (size_t) b] > voice.predictionEnergy[(size_t) main * (size_t) bins + (size_t) b])
+                main = ch;
+
+        const auto offset = (size_t) main * (size_t) bins;
+        const auto* y = voice.output.data() + offset;
+        const auto* p = voice.predictionInput.data() + offset;
+        const auto* in = input.data() + offset;
+        const auto& map = voice.map;
+        const auto pb = p[b];
+
+        // Phase from the neighbours (one bin and one "long step" of bins away on each side): each
+        // neighbour's output turned by the input's phase difference between the two positions.
+        Complex phase;
+
+        if (b >= 1)
+        {
+            const auto t1 = nextTimeFactor();
+            phase += y[b - 1] * (pb * std::conj (interpolate (in, bins, map[(size_t) b].source - t1)));
+
+            if (b >= longStep)
+                phase += y[b - longStep] * (pb * std::conj (interpolate (in, bins, map[(size_t) b].source - (float) longStep * t1)));
+        }
+
+        if (b < bins - 1)
+        {
+            const auto t2 = nextTimeFactor();
+            phase += y[b + 1] * std::conj (p[b + 1] * std::conj (interpolate (in, bins, map[(size_t) b + 1].source - t2)));
+
+            if (b < bins - longStep)
+                phase += y[b + longStep] * std::conj (p[b + longStep] * std::conj (interpolate (in, bins, map[(size_t) (b + longStep)].source - (float) longStep * t2)));
+        }
+
+        const auto mainOutput = normalised (phase, voice.predictionEnergy[offset + (size_t) b], pb);
+        voice.output[offset + (size_t) b] = mainOutput;
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            if (ch == main)
+                continue;
+
+            const auto idx = (size_t) ch * (size_t) bins + (size_t) b;
+            const auto own = voice.predictionInput[idx];
+            voice.output[idx] = normalised (mainOutput * (own * std::conj (pb)), voice.predictionEnergy[idx], own);
+        }
+    }
+}
+
+} // namespace bo::dsp::pitch

@@ -33,10 +33,10 @@ void EffectChain::attach (juce::AudioProcessorValueTreeState* newTree)
     phaser.attach (tree, ids::prefix::phaser);
     wah.attach (tree, ids::prefix::wah);
 
-    filter1.attach (tree, "flt1");
+    filter1.attach (tree, ids::prefix::flt1);
     graphicEQ1.attach (tree, ids::prefix::geq1, ids::prefix::eq1);
     saturator.attach (tree);
-    filter2.attach (tree, "flt2");
+    filter2.attach (tree, ids::prefix::flt2);
     graphicEQ2.attach (tree, ids::prefix::geq2, ids::prefix::eq2);
     cabinet.attach (tree);
 

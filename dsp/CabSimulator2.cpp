@@ -1,6 +1,7 @@
 #include "CabSimulator2.h"
 
 #include "SampleGuards.h"
+#include "core/ParameterIds.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -9,26 +10,27 @@ namespace bo::dsp
 
 namespace
 {
-    namespace id
-    {
-        constexpr const char* enabled       = "cabEnabled";
-        constexpr const char* hpFreq        = "cabHPFreq";
-        constexpr const char* hpQ           = "cabHPQ";
-        constexpr const char* hpCascade     = "cabHPCascade";
-        constexpr const char* lowShelfFreq  = "cabLowShelfFreq";
-        constexpr const char* lowShelfGain  = "cabLowShelfGain";
-        constexpr const char* lowShelfQ     = "cabLowShelfQ";
-        constexpr const char* highShelfFreq = "cabHighShelfFreq";
-        constexpr const char* highShelfGain = "cabHighShelfGain";
-        constexpr const char* highShelfQ    = "cabHighShelfQ";
-        constexpr const char* lpFreq        = "cabLPFreq";
-        constexpr const char* lpQ           = "cabLPQ";
-        constexpr const char* lpCascade     = "cabLPCascade";
-        constexpr const char* volume        = "cabVolume";
+    namespace id = bo::ids::cabinet;
 
-        juce::String peakFreq (int band) { return "cabPeak" + juce::String (band) + "Freq"; }
-        juce::String peakGain (int band) { return "cabPeak" + juce::String (band) + "Gain"; }
-        juce::String peakQ (int band)    { return "cabPeak" + juce::String (band) + "Q"; }
+    /** The peak bands' ids, built once: "cabPeak" + band + "Freq", "Gain", "Q" for bands 1 to 9,
+        so a parameter change compares with them without building strings. */
+    const std::array<juce::String, 3 * CabSimulator2::numPeakBands>& peakIds()
+    {
+        static const auto list = []
+        {
+            std::array<juce::String, 3 * CabSimulator2::numPeakBands> l;
+
+            for (int b = 1; b <= CabSimulator2::numPeakBands; ++b)
+            {
+                l[(size_t) (3 * (b - 1))] = id::peakFreq (b);
+                l[(size_t) (3 * (b - 1) + 1)] = id::peakGain (b);
+                l[(size_t) (3 * (b - 1) + 2)] = id::peakQ (b);
+            }
+
+            return l;
+        }();
+
+        return list;
     }
 
     constexpr float frequencyRamp = 0.02f;
@@ -94,6 +96,7 @@ void CabSimulator2::removeListeners()
 
 void CabSimulator2::attach (juce::AudioProcessorValueTreeState* newTree)
 {
+    peakIds(); // built here, never first on the audio thread
     removeListeners();
     tree = newTree;
 
@@ -163,11 +166,16 @@ void CabSimulator2::parameterChanged (const juce::String& paramId, float value)
     else if (paramId == id::volume)        volume.setRawValue (value);
     else
     {
-        for (int b = 1; b <= numPeakBands; ++b)
+        const auto& ids = peakIds();
+
+        for (size_t k = 0; k < ids.size(); ++k)
         {
-            if (paramId == id::peakFreq (b))      { peakFreq[(size_t) b - 1].setRawValue (value); return; }
-            if (paramId == id::peakGain (b))      { peakGain[(size_t) b - 1].setRawValue (value); return; }
-            if (paramId == id::peakQ (b))         { peakQ[(size_t) b - 1].setRawValue (value); return; }
+            if (paramId == ids[k])
+            {
+                auto& records = k % 3 == 0 ? peakFreq : (k % 3 == 1 ? peakGain : peakQ);
+                records[k / 3].setRawValue (value);
+                return;
+            }
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace bo::dsp
@@ -27,6 +28,12 @@ inline void storeBlockPeak (std::atomic<float>& target, const float* left, const
         target.store (p, std::memory_order_relaxed);
 }
 
+/** Compares two parameter ids or suffixes without building strings (audio-thread safe). */
+inline bool sameId (const char* a, const char* b) noexcept
+{
+    return std::strcmp (a, b) == 0;
+}
+
 /** One effect's registrations as a listener of its parameter ids: attaching again first removes
     the old registrations, so each id has exactly one; the destructor removes them. */
 class ParameterListenerSet
@@ -35,21 +42,31 @@ public:
     explicit ParameterListenerSet (juce::AudioProcessorValueTreeState::Listener& owner) : listener (owner) {}
     ~ParameterListenerSet() { removeAll(); }
 
-    /** Removes the old registrations, then listens to prefix + suffix for every suffix (in order). */
+    /** Removes the old registrations, then listens to prefix + suffix for every suffix (in order).
+        Without a tree the ids are still recorded, so indexOf answers for direct calls. */
     template <typename SuffixList>
     void listen (juce::AudioProcessorValueTreeState* newTree, const juce::String& prefix, const SuffixList& suffixes)
     {
         removeAll();
         tree = newTree;
 
-        if (tree == nullptr)
-            return;
-
         for (auto* s : suffixes)
-        {
             ids.add (prefix + s);
-            tree->addParameterListener (ids.getReference (ids.size() - 1), &listener);
-        }
+
+        if (tree != nullptr)
+            for (const auto& id : ids)
+                tree->addParameterListener (id, &listener);
+    }
+
+    /** Position of a full id in the suffix list given to listen, or -1. Builds no string, so a
+        listener can call it on the audio thread, where hosts deliver their automation. */
+    int indexOf (const juce::String& id) const noexcept
+    {
+        for (int i = 0; i < ids.size(); ++i)
+            if (ids.getReference (i) == id)
+                return i;
+
+        return -1;
     }
 
     void removeAll()

@@ -39,21 +39,21 @@ void Flanger::attach (juce::AudioProcessorValueTreeState* tree, const juce::Stri
 
 void Flanger::parameterChanged (const juce::String& parameterId, float newValue)
 {
-    if (parameterId.startsWith (prefix))
-        storeValue (parameterId.substring (prefix.length()), newValue, true);
+    if (const auto index = listeners.indexOf (parameterId); index >= 0)
+        storeValue (suffixes[index], newValue, true);
 }
 
-void Flanger::storeValue (const juce::String& suffix, float value, bool withSideEffects)
+void Flanger::storeValue (const char* suffix, float value, bool withSideEffects)
 {
     // The oscillators take their frequency targets from the audio thread each block, so the
     // listener only stores the rates.
-    if (suffix == id::minDelay)             minDelay.setRawValue (value);
-    else if (suffix == id::maxDelay)        maxDelay.setRawValue (value);
-    else if (suffix == id::feedback)        feedback.setRawValue (value);
-    else if (suffix == id::mix)             mix.setRawValue (value);
-    else if (suffix == id::enabled)         fader.setDesiredState (value > 0.5f);
-    else if (suffix == id::leftRate)        leftRate.setRawValue (value);
-    else if (suffix == id::rightRate)       rightRate.setRawValue (value);
+    if (sameId (suffix, id::minDelay))             minDelay.setRawValue (value);
+    else if (sameId (suffix, id::maxDelay))        maxDelay.setRawValue (value);
+    else if (sameId (suffix, id::feedback))        feedback.setRawValue (value);
+    else if (sameId (suffix, id::mix))             mix.setRawValue (value);
+    else if (sameId (suffix, id::enabled))         fader.setDesiredState (value > 0.5f);
+    else if (sameId (suffix, id::leftRate))        leftRate.setRawValue (value);
+    else if (sameId (suffix, id::rightRate))       rightRate.setRawValue (value);
     else if (settings.store (suffix, value, withSideEffects))
         updateSyncedRates();
 }

@@ -57,7 +57,7 @@ private:
 
     void updateShape() noexcept;
     void updateSyncedRates() noexcept;
-    void storeValue (const juce::String& suffix, float value, bool withSideEffects);
+    void storeValue (const char* suffix, float value, bool withSideEffects);
     float readTap (Line& line, float delaySamples, float input, float feedbackAmount) noexcept;
     void process (float* left, float* right, int numSamples) noexcept;
 

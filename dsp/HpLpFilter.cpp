@@ -1,16 +1,17 @@
 #include "HpLpFilter.h"
 
 #include "SampleGuards.h"
+#include "core/ParameterIds.h"
 
 namespace bo::dsp
 {
 
 namespace
 {
-    constexpr const char* suffixHpfFreq = "HPFFreq";
-    constexpr const char* suffixLpfFreq = "LPFFreq";
-    constexpr const char* suffixFilterQ = "FilterQ";
-    constexpr const char* suffixEnabled = "Enabled";
+    constexpr const char* suffixHpfFreq = bo::ids::filter::hpfFreq;
+    constexpr const char* suffixLpfFreq = bo::ids::filter::lpfFreq;
+    constexpr const char* suffixFilterQ = bo::ids::filter::filterQ;
+    constexpr const char* suffixEnabled = bo::ids::filter::enabled;
 
     constexpr float rampSeconds = 0.02f;
 }
@@ -42,6 +43,12 @@ void HpLpFilter::attach (juce::AudioProcessorValueTreeState* newTree, const juce
     removeListeners();
     tree = newTree;
     prefix = newPrefix;
+
+    // The full ids, built once here: parameterChanged compares with them without building strings.
+    hpId = prefix + suffixHpfFreq;
+    lpId = prefix + suffixLpfFreq;
+    qId = prefix + suffixFilterQ;
+    enabledId = prefix + suffixEnabled;
 
     if (tree == nullptr)
         return;
@@ -192,10 +199,10 @@ float HpLpFilter::processSample (float x) noexcept
 
 void HpLpFilter::parameterChanged (const juce::String& id, float value)
 {
-    if (id == prefix + suffixHpfFreq)       highPassHz.setRawValue (value);
-    else if (id == prefix + suffixLpfFreq)  lowPassHz.setRawValue (value);
-    else if (id == prefix + suffixFilterQ)  q.setRawValue (value);
-    else if (id == prefix + suffixEnabled)  fader.setDesiredState (value > 0.5f);
+    if (id == hpId)             highPassHz.setRawValue (value);
+    else if (id == lpId)        lowPassHz.setRawValue (value);
+    else if (id == qId)         q.setRawValue (value);
+    else if (id == enabledId)   fader.setDesiredState (value > 0.5f);
 }
 
 void HpLpFilter::setValues (float highPass, float lowPass, float newQ) noexcept

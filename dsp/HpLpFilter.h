@@ -59,7 +59,7 @@ private:
     void removeListeners();
 
     juce::AudioProcessorValueTreeState* tree = nullptr;
-    juce::String prefix;
+    juce::String prefix, hpId, lpId, qId, enabledId;
 
     using Section = juce::dsp::StateVariableTPTFilter<float>;
     Section highPass1, highPass2, lowPass1, lowPass2;

@@ -1,4 +1,5 @@
 #include "LfoBank.h"
+#include "EffectShape.h"
 
 #include "core/ParameterIds.h"
 
@@ -158,28 +159,28 @@ void LfoBank::prepare (double sampleRate, int maximumBlockSize, float leftRate, 
 // The flanger and the phaser use the same suffixes for these.
 namespace id = bo::ids::flanger;
 
-bool SweepSettings::store (const juce::String& suffix, float value, bool withSideEffects) noexcept
+bool SweepSettings::store (const char* suffix, float value, bool withSideEffects) noexcept
 {
     const auto asInt = (int) value;
     const bool on = value > 0.5f;
 
-    if (suffix == id::waveform)
+    if (sameId (suffix, id::waveform))
     {
         waveform.exchange (asInt);
 
         if (withSideEffects)
             waveformChanged.exchange (true);
     }
-    else if (suffix == id::mode)            mode.exchange (asInt);
-    else if (suffix == id::rateLinked)      rateLinked.exchange (on);
-    else if (suffix == id::tempoSync)
+    else if (sameId (suffix, id::mode))            mode.exchange (asInt);
+    else if (sameId (suffix, id::rateLinked))      rateLinked.exchange (on);
+    else if (sameId (suffix, id::tempoSync))
     {
         tempoSync.exchange (on);
         return withSideEffects && on;
     }
-    else if (suffix == id::leftNoteValue || suffix == id::rightNoteValue)
+    else if (sameId (suffix, id::leftNoteValue) || sameId (suffix, id::rightNoteValue))
     {
-        (suffix == id::leftNoteValue ? leftNoteValue : rightNoteValue).exchange (asInt);
+        (sameId (suffix, id::leftNoteValue) ? leftNoteValue : rightNoteValue).exchange (asInt);
         return withSideEffects && tempoSync.load();
     }
 

@@ -71,7 +71,7 @@ struct SweepSettings
         "RateLinked" (other suffixes are ignored). With side effects a waveform change raises the
         changed flag, and the answer is true when the synced rates must be recomputed: sync switched
         on, or a note value changed while synced. */
-    bool store (const juce::String& suffix, float value, bool withSideEffects) noexcept;
+    bool store (const char* suffix, float value, bool withSideEffects) noexcept;
 };
 
 } // namespace bo::dsp

@@ -1,6 +1,7 @@
 #include "MultibandSaturator.h"
 
 #include "SampleGuards.h"
+#include "core/ParameterIds.h"
 
 namespace bo::dsp
 {
@@ -9,16 +10,17 @@ namespace
 {
     namespace id
     {
-        constexpr const char* lowMidSplit  = "ampLowMidSplit";
-        constexpr const char* midHighSplit = "ampMidHighSplit";
-        constexpr const char* asymmetry[]  = { "ampLowPreAsymmetry", "ampMidPreAsymmetry", "ampHighPreAsymmetry" };
-        constexpr const char* saturation[] = { "ampLowSaturation", "ampMidSaturation", "ampHighSaturation" };
-        constexpr const char* wet[]        = { "ampLowWet", "ampMidWet", "ampHighWet" };
-        constexpr const char* dry[]        = { "ampLowDry", "ampMidDry", "ampHighDry" };
-        constexpr const char* satMix       = "ampSatMix";
-        constexpr const char* wsMix        = "ampWsMix";
-        constexpr const char* b            = "ampB";
-        constexpr const char* enabled      = "ampEnabled";
+        namespace s = bo::ids::saturator;
+        constexpr const char* lowMidSplit  = s::lowMidSplit;
+        constexpr const char* midHighSplit = s::midHighSplit;
+        constexpr const char* asymmetry[]  = { s::lowPreAsymmetry, s::midPreAsymmetry, s::highPreAsymmetry };
+        constexpr const char* saturation[] = { s::lowSaturation, s::midSaturation, s::highSaturation };
+        constexpr const char* wet[]        = { s::lowWet, s::midWet, s::highWet };
+        constexpr const char* dry[]        = { s::lowDry, s::midDry, s::highDry };
+        constexpr const char* satMix       = s::satMix;
+        constexpr const char* wsMix        = s::wsMix;
+        constexpr const char* b            = s::b;
+        constexpr const char* enabled      = s::enabled;
     }
 
     constexpr float slowRamp = 0.02f;  // wets and path mixes

@@ -42,22 +42,22 @@ void Phaser::attach (juce::AudioProcessorValueTreeState* tree, const juce::Strin
 
 void Phaser::parameterChanged (const juce::String& parameterId, float newValue)
 {
-    if (parameterId.startsWith (prefix))
-        storeValue (parameterId.substring (prefix.length()), newValue, true);
+    if (const auto index = listeners.indexOf (parameterId); index >= 0)
+        storeValue (suffixes[index], newValue, true);
 }
 
-void Phaser::storeValue (const juce::String& suffix, float value, bool withSideEffects)
+void Phaser::storeValue (const char* suffix, float value, bool withSideEffects)
 {
     // The oscillators take their frequency targets from the audio thread each block, so the
     // listener only stores the rates.
-    if (suffix == id::minFrequency)         minFrequency.setRawValue (value);
-    else if (suffix == id::maxFrequency)    maxFrequency.setRawValue (value);
-    else if (suffix == id::feedback)        feedback.setRawValue (value);
-    else if (suffix == id::mix)             mix.setRawValue (value);
-    else if (suffix == id::stages)          stages.exchange ((int) value);
-    else if (suffix == id::enabled)         fader.setDesiredState (value > 0.5f);
-    else if (suffix == id::leftRate)        leftRate.setRawValue (value);
-    else if (suffix == id::rightRate)       rightRate.setRawValue (value);
+    if (sameId (suffix, id::minFrequency))         minFrequency.setRawValue (value);
+    else if (sameId (suffix, id::maxFrequency))    maxFrequency.setRawValue (value);
+    else if (sameId (suffix, id::feedback))        feedback.setRawValue (value);
+    else if (sameId (suffix, id::mix))             mix.setRawValue (value);
+    else if (sameId (suffix, id::stages))          stages.exchange ((int) value);
+    else if (sameId (suffix, id::enabled))         fader.setDesiredState (value > 0.5f);
+    else if (sameId (suffix, id::leftRate))        leftRate.setRawValue (value);
+    else if (sameId (suffix, id::rightRate))       rightRate.setRawValue (value);
     else if (settings.store (suffix, value, withSideEffects))
         updateSyncedRates();
 }

@@ -52,7 +52,7 @@ private:
 
     void updateShape() noexcept;
     void updateSyncedRates() noexcept;
-    void storeValue (const juce::String& suffix, float value, bool withSideEffects);
+    void storeValue (const char* suffix, float value, bool withSideEffects);
     void setChainFrequency (int chain, float hz, int stages) noexcept;
     float runChain (int chain, float input, float feedbackAmount, int stages) noexcept;
     void process (float* left, float* right, int numSamples) noexcept;

@@ -83,13 +83,52 @@ void Reverb::parameterChanged (const juce::String& parameterId, float newValue)
     else if (parameterId == id::filterQ)     filterQ.setRawValue (newValue);
 }
 
-void Reverb::prepareRamps() noexcept
+const ModulatedParameter& Reverb::parameterOf (int setting) const noexcept
 {
-    // Re-preparing a record jumps its ramp to the current modulated value.
-    mix.prepare (sampleRate, mixRampSeconds);
+    switch (setting)
+    {
+        case roomSizeSetting:  return roomSize;
+        case dampingSetting:   return damping;
+        case mixSetting:       return mix;
+        case widthSetting:     return width;
+        case hpfSetting:       return hpfFreq;
+        case lpfSetting:       return lpfFreq;
+        default:               return filterQ;
+    }
+}
 
+float Reverb::storedValue (const ReverbVoice& v, int setting) noexcept
+{
+    switch (setting)
+    {
+        case roomSizeSetting:  return v.roomSize;
+        case dampingSetting:   return v.damping;
+        case mixSetting:       return v.mix;
+        case widthSetting:     return v.width;
+        case hpfSetting:       return v.hpfFreq;
+        case lpfSetting:       return v.lpfFreq;
+        default:               return v.filterQ;
+    }
+}
+
+void Reverb::prepareRamps (const ReverbVoice* takenOver) noexcept
+{
+    // A fresh voice starts at the current values; a voice taken over while ringing keeps its own
+    // until the slot's values arrive.
+    for (int setting = 0; setting < numSettings; ++setting)
+    {
+        if (takenOver != nullptr)
+            held[(size_t) setting].hold (storedValue (*takenOver, setting), parameterOf (setting).getModulatedValue());
+        else
+            held[(size_t) setting].release();
+    }
+
+    // Re-preparing a record jumps its ramp to the current modulated value.
     for (auto* p : { &roomSize, &damping, &width, &hpfFreq, &lpfFreq, &filterQ })
         p->prepare (sampleRate, otherRampSeconds);
+
+    mixRamp.reset ((int) std::floor ((double) mixRampSeconds * sampleRate));
+    mixRamp.setCurrentAndTargetValue (target (mixSetting));
 }
 
 void Reverb::prepare (double newSampleRate, int maximumBlockSize, int channels)
@@ -99,7 +138,7 @@ void Reverb::prepare (double newSampleRate, int maximumBlockSize, int channels)
     numChannels = juce::jlimit (1, 2, channels);
 
     fader.prepare (blockSize);
-    prepareRamps();
+    prepareRamps (nullptr);
 
     const auto settings = wetOnlySettings (roomSize.getModulatedValue(), damping.getModulatedValue(), width.getModulatedValue());
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, 2 };
@@ -133,10 +172,10 @@ void Reverb::prepare (double newSampleRate, int maximumBlockSize, int channels)
 void Reverb::updateCurrentVoice() noexcept
 {
     auto& v = voices[(size_t) currentSlot];
-    v.roomSize = roomSize.getModulatedValue();
-    v.damping = damping.getModulatedValue();
-    v.mix = mix.getModulatedValue();
-    v.width = width.getModulatedValue();
+    v.roomSize = target (roomSizeSetting);
+    v.damping = target (dampingSetting);
+    v.mix = target (mixSetting);
+    v.width = target (widthSetting);
 
     voiceSettings = wetOnlySettings (v.roomSize, v.damping, v.width);
 
@@ -147,9 +186,9 @@ void Reverb::updateCurrentVoice() noexcept
 void Reverb::updateVoiceFilters() noexcept
 {
     auto& v = voices[(size_t) currentSlot];
-    v.hpfFreq = hpfFreq.getModulatedValue();
-    v.lpfFreq = lpfFreq.getModulatedValue();
-    v.filterQ = filterQ.getModulatedValue();
+    v.hpfFreq = target (hpfSetting);
+    v.lpfFreq = target (lpfSetting);
+    v.filterQ = target (qSetting);
     v.filterLeft.setValues (v.hpfFreq, v.lpfFreq, v.filterQ);
     v.filterRight.setValues (v.hpfFreq, v.lpfFreq, v.filterQ);
 }
@@ -185,12 +224,11 @@ bool Reverb::isVoiceRinging (int slotIndex) const noexcept
 
 void Reverb::enterVoice (ReverbVoice& v, bool wasRinging) noexcept
 {
-    storeRawValuesInto (v);
-    prepareRamps();
-
     if (wasRinging)
     {
-        // Still ringing from an earlier visit: its tail carries on as the current reverberation.
+        // Still ringing from an earlier visit: its tail carries on as the current reverberation,
+        // at the settings it kept, until the slot's own values arrive.
+        prepareRamps (&v);
         v.reverb.setParameters (wetOnlySettings (v.roomSize, v.damping, v.width));
         v.filterLeft.setValues (v.hpfFreq, v.lpfFreq, v.filterQ);
         v.filterRight.setValues (v.hpfFreq, v.lpfFreq, v.filterQ);
@@ -198,6 +236,8 @@ void Reverb::enterVoice (ReverbVoice& v, bool wasRinging) noexcept
     else
     {
         // A fresh voice: its filters take the current values at once, without their glide.
+        storeRawValuesInto (v);
+        prepareRamps (nullptr);
         clearVoice (v);
         updateVoiceFilters();
         v.filterLeft.reset();
@@ -311,14 +351,14 @@ void Reverb::process (float* left, float* right, int numSamples) noexcept
 
         const auto* dl = dryLeft.data();
         const auto* dr = dryRight.data();
-        const auto target = mix.getModulatedValue();
+        mixRamp.setTargetValue (v.mix);
 
-        if (mix.isSmoothing() || ! rampTargetsEqual (target, mix.getTargetValue()))
+        if (mixRamp.isSmoothing())
         {
             // Moving mix: per sample, so a change never steps at a block boundary.
             for (int i = 0; i < n; ++i)
             {
-                const auto m = mix.getNextValue();
+                const auto m = mixRamp.getNextValue();
                 const auto gd = std::sqrt (1.0f - m), gw = std::sqrt (m);
                 l[i] = gd * dl[i] + gw * l[i];
 
@@ -328,7 +368,7 @@ void Reverb::process (float* left, float* right, int numSamples) noexcept
         }
         else
         {
-            const auto m = mix.skip (n);
+            const auto m = mixRamp.getTargetValue();
 
             if (m <= 0.0f)
             {

@@ -4,6 +4,7 @@
 #include "HpLpFilter.h"
 #include "SpilloverVoices.h"
 #include "core/BypassFader.h"
+#include "core/LinearRamp.h"
 #include "core/ModulatedParameter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -69,7 +70,13 @@ private:
     void storeRawValuesInto (ReverbVoice& voice) const noexcept;
     void enterVoice (ReverbVoice& voice, bool wasRinging) noexcept;
     void clearVoice (ReverbVoice& voice) noexcept;
-    void prepareRamps() noexcept;
+    /** The settings a taken-over voice holds (HeldValue), in this order. */
+    enum Setting { roomSizeSetting, dampingSetting, mixSetting, widthSetting, hpfSetting, lpfSetting, qSetting, numSettings };
+
+    const ModulatedParameter& parameterOf (int setting) const noexcept;
+    float target (int setting) noexcept { return held[(size_t) setting] (parameterOf (setting).getModulatedValue()); }
+    static float storedValue (const ReverbVoice& voice, int setting) noexcept;
+    void prepareRamps (const ReverbVoice* takenOver) noexcept;
     static void runReverb (juce::dsp::Reverb& reverb, float* left, float* right, int numSamples) noexcept;
 
     ParameterListenerSet listeners { *this };
@@ -85,6 +92,9 @@ private:
     ModulatedParameter roomSize { 0.5f }, damping { 0.5f }, mix { 0.3f }, width { 1.0f };
     std::atomic<bool> spillover { true };
     ModulatedParameter hpfFreq { 20.0f }, lpfFreq { 20000.0f }, filterQ { 0.707f };
+
+    LinearRamp mixRamp; // the mix drawn per sample while it moves
+    std::array<HeldValue, numSettings> held;
 
     std::vector<float> wetLeft, wetRight, dryLeft, dryRight;
     bool prepared = false;

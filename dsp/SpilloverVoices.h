@@ -39,6 +39,30 @@ struct TailState
     }
 };
 
+/** One setting of a voice that was taken over while ringing. The slot's own parameter values
+    reach the tree only after the switch, so until then the parameters still hold the values of
+    the slot just left; following them would jump the ringing tail to foreign settings (a click
+    in the echoes, a step in the wet level) and back. The held value stays in force until the
+    parameter's target moves away from what it was at the switch. */
+struct HeldValue
+{
+    bool active = false;
+    float atSwitch = 0.0f, value = 0.0f;
+
+    void hold (float voiceValue, float targetAtSwitch) noexcept { active = true; value = voiceValue; atSwitch = targetAtSwitch; }
+    void release() noexcept                                    { active = false; }
+
+    /** The value in force for this target. */
+    float operator() (float target) noexcept
+    {
+        if (active && target == atSwitch)
+            return value;
+
+        active = false;
+        return target;
+    }
+};
+
 /** Makes voice `index` current. The voice being left starts ringing with spillover on and is
     cleared (clear (voice)) with it off, after storeLeaving (voice) has kept its settings. Then
     enter (voice, wasRinging) sets up the new voice: a ringing one carries on its tail as the current

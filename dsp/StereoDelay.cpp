@@ -100,19 +100,50 @@ void StereoDelay::setLineDelays (DelayVoice& v, float leftMs, float rightMs) noe
     v.lineRight.setDelay (samplesFor (rightMs));
 }
 
-void StereoDelay::jumpRamps() noexcept
+float StereoDelay::parameterTarget (int setting) const noexcept
 {
-    // Re-preparing a record jumps its ramp to the current modulated value.
-    leftTime.prepare (sampleRate, timeRampSeconds);
-    rightTime.prepare (sampleRate, timeRampSeconds);
-    mix.prepare (sampleRate, mixRampSeconds);
+    switch (setting)
+    {
+        case leftTimeSetting:   return targetTime (leftTime, leftNoteValue.load(), tempoSync.load());
+        case rightTimeSetting:  return targetTime (rightTime, rightNoteValue.load(), tempoSync.load());
+        case feedbackSetting:   return feedback.getModulatedValue();
+        case mixSetting:        return mix.getModulatedValue();
+        case hpfSetting:        return hpfFreq.getModulatedValue();
+        case lpfSetting:        return lpfFreq.getModulatedValue();
+        default:                return filterQ.getModulatedValue();
+    }
+}
 
-    for (auto* p : { &feedback, &hpfFreq, &lpfFreq, &filterQ })
-        p->prepare (sampleRate, otherRampSeconds);
+float StereoDelay::storedValue (const DelayVoice& v, int setting) noexcept
+{
+    switch (setting)
+    {
+        case leftTimeSetting:   return v.leftTime;
+        case rightTimeSetting:  return v.rightTime;
+        case feedbackSetting:   return v.feedback;
+        case mixSetting:        return v.mix;
+        case hpfSetting:        return v.hpfFreq;
+        case lpfSetting:        return v.lpfFreq;
+        default:                return v.filterQ;
+    }
+}
 
-    const bool synced = tempoSync.load();
-    leftTimeRamp.setCurrentAndTargetValue (targetTime (leftTime, leftNoteValue.load(), synced));
-    rightTimeRamp.setCurrentAndTargetValue (targetTime (rightTime, rightNoteValue.load(), synced));
+void StereoDelay::jumpRamps (const DelayVoice* takenOver) noexcept
+{
+    // A fresh voice starts at the current values; a voice taken over while ringing keeps its own
+    // until the slot's values arrive.
+    for (int setting = 0; setting < numSettings; ++setting)
+    {
+        if (takenOver != nullptr)
+            held[(size_t) setting].hold (storedValue (*takenOver, setting), parameterTarget (setting));
+        else
+            held[(size_t) setting].release();
+    }
+
+    leftTimeRamp.setCurrentAndTargetValue (target (leftTimeSetting));
+    rightTimeRamp.setCurrentAndTargetValue (target (rightTimeSetting));
+    feedbackRamp.setCurrentAndTargetValue (target (feedbackSetting));
+    mixRamp.setCurrentAndTargetValue (target (mixSetting));
 }
 
 void StereoDelay::prepare (double newSampleRate, int maximumBlockSize)
@@ -144,18 +175,20 @@ void StereoDelay::prepare (double newSampleRate, int maximumBlockSize)
         v.tail.stop();
     }
 
-    const auto timeRampLength = (int) std::floor ((double) timeRampSeconds * sampleRate);
-    leftTimeRamp.reset (timeRampLength);
-    rightTimeRamp.reset (timeRampLength);
-    jumpRamps();
+    const auto samples = [this] (float seconds) { return (int) std::floor ((double) seconds * sampleRate); };
+    leftTimeRamp.reset (samples (timeRampSeconds));
+    rightTimeRamp.reset (samples (timeRampSeconds));
+    feedbackRamp.reset (samples (otherRampSeconds));
+    mixRamp.reset (samples (mixRampSeconds));
+    jumpRamps (nullptr);
 
     currentSlot = 0;
     auto& c = voices[0];
     setLineDelays (c, leftTimeRamp.getCurrentValue(), rightTimeRamp.getCurrentValue());
     c.leftTime = leftTimeRamp.getCurrentValue();
     c.rightTime = rightTimeRamp.getCurrentValue();
-    c.feedback = feedback.getModulatedValue();
-    c.mix = mix.getModulatedValue();
+    c.feedback = feedbackRamp.getCurrentValue();
+    c.mix = mixRamp.getCurrentValue();
     settleVoiceFilters (c);
     prepared = true;
 }
@@ -163,9 +196,9 @@ void StereoDelay::prepare (double newSampleRate, int maximumBlockSize)
 void StereoDelay::updateVoiceFilters() noexcept
 {
     auto& v = voices[(size_t) currentSlot];
-    v.hpfFreq = hpfFreq.getModulatedValue();
-    v.lpfFreq = lpfFreq.getModulatedValue();
-    v.filterQ = filterQ.getModulatedValue();
+    v.hpfFreq = target (hpfSetting);
+    v.lpfFreq = target (lpfSetting);
+    v.filterQ = target (qSetting);
 
     for (auto* f : { &v.filterLeft, &v.filterRight })
     {
@@ -217,12 +250,11 @@ bool StereoDelay::isVoiceRinging (int slotIndex) const noexcept
 
 void StereoDelay::enterVoice (DelayVoice& v, bool wasRinging) noexcept
 {
-    storeRawValuesInto (v);
-    jumpRamps();
-
     if (wasRinging)
     {
-        // Still repeating from an earlier visit: its echoes carry on in this voice's lines.
+        // Still repeating from an earlier visit: its echoes carry on in this voice's lines, at
+        // the settings it kept, until the slot's own values arrive.
+        jumpRamps (&v);
         setLineDelays (v, v.leftTime, v.rightTime);
 
         for (auto* f : { &v.filterLeft, &v.filterRight })
@@ -233,6 +265,8 @@ void StereoDelay::enterVoice (DelayVoice& v, bool wasRinging) noexcept
     }
     else
     {
+        storeRawValuesInto (v);
+        jumpRamps (nullptr);
         clearVoice (v);
         settleVoiceFilters (v);
     }
@@ -317,9 +351,10 @@ void StereoDelay::processChunk (float* left, float* right, int n) noexcept
 
     updateVoiceFilters();
 
-    const bool synced = tempoSync.load();
-    leftTimeRamp.setTargetValue (targetTime (leftTime, leftNoteValue.load(), synced));
-    rightTimeRamp.setTargetValue (targetTime (rightTime, rightNoteValue.load(), synced));
+    leftTimeRamp.setTargetValue (target (leftTimeSetting));
+    rightTimeRamp.setTargetValue (target (rightTimeSetting));
+    feedbackRamp.setTargetValue (target (feedbackSetting));
+    mixRamp.setTargetValue (target (mixSetting));
 
     auto& c = voices[(size_t) currentSlot];
     float lastMix = -1.0f, gd = 1.0f, gw = 0.0f;
@@ -335,11 +370,11 @@ void StereoDelay::processChunk (float* left, float* right, int n) noexcept
 
         const auto xl = left[i];
         const auto xr = right[i];
-        const auto f = feedback.getNextValue();
+        const auto f = feedbackRamp.getNextValue();
         c.lineLeft.pushSample (0, f * yl + xl);
         c.lineRight.pushSample (0, f * yr + xr);
 
-        const auto m = mix.getNextValue();
+        const auto m = mixRamp.getNextValue();
 
         if (m != lastMix)
         {

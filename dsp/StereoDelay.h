@@ -84,7 +84,13 @@ private:
     void storeRawValuesInto (DelayVoice& voice) const noexcept;
     void clearVoice (DelayVoice& voice) noexcept;
     void enterVoice (DelayVoice& voice, bool wasRinging) noexcept;
-    void jumpRamps() noexcept;
+    /** The settings a taken-over voice holds (HeldValue), in this order. */
+    enum Setting { leftTimeSetting, rightTimeSetting, feedbackSetting, mixSetting, hpfSetting, lpfSetting, qSetting, numSettings };
+
+    float parameterTarget (int setting) const noexcept;
+    float target (int setting) noexcept { return held[(size_t) setting] (parameterTarget (setting)); }
+    static float storedValue (const DelayVoice& voice, int setting) noexcept;
+    void jumpRamps (const DelayVoice* takenOver) noexcept;
     void setLineDelays (DelayVoice& voice, float leftMs, float rightMs) noexcept;
     float targetTime (const ModulatedParameter& time, int noteValue, bool synced) const noexcept;
     float samplesFor (float ms) const noexcept { return ms * 0.001f * (float) sampleRate; }
@@ -106,7 +112,10 @@ private:
     std::atomic<bool> tempoSync { false };
     std::atomic<int> leftNoteValue { 7 }, rightNoteValue { 7 };
     std::atomic<double> tempo { 120.0 };
-    LinearRamp leftTimeRamp, rightTimeRamp;
+
+    // The values drawn per sample; their targets are set once per block.
+    LinearRamp leftTimeRamp, rightTimeRamp, feedbackRamp, mixRamp;
+    std::array<HeldValue, numSettings> held;
 
     bool prepared = false;
 

@@ -35,17 +35,19 @@ void Wah::attach (juce::AudioProcessorValueTreeState* tree, const juce::String& 
 
 void Wah::parameterChanged (const juce::String& parameterId, float newValue)
 {
-    if (! parameterId.startsWith (prefix))
+    const auto index = listeners.indexOf (parameterId);
+
+    if (index < 0)
         return;
 
-    const auto suffix = parameterId.substring (prefix.length());
+    const char* const suffix = suffixes[index];
 
-    if (suffix == id::position)       position.setRawValue (newValue);
-    else if (suffix == id::q)         q.setRawValue (newValue);
-    else if (suffix == id::minFreq)   minFreq.setRawValue (newValue);
-    else if (suffix == id::maxFreq)   maxFreq.setRawValue (newValue);
-    else if (suffix == id::mix)       mix.setRawValue (newValue);
-    else if (suffix == id::enabled)   fader.setDesiredState (newValue > 0.5f);
+    if (sameId (suffix, id::position))       position.setRawValue (newValue);
+    else if (sameId (suffix, id::q))         q.setRawValue (newValue);
+    else if (sameId (suffix, id::minFreq))   minFreq.setRawValue (newValue);
+    else if (sameId (suffix, id::maxFreq))   maxFreq.setRawValue (newValue);
+    else if (sameId (suffix, id::mix))       mix.setRawValue (newValue);
+    else if (sameId (suffix, id::enabled))   fader.setDesiredState (newValue > 0.5f);
 }
 
 void Wah::updateCoefficients() noexcept

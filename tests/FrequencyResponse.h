@@ -49,6 +49,18 @@ inline double magnitudeDb (const std::vector<float>& h, double frequency, double
     return 20.0 * std::log10 (std::max (magnitudeAt (h, frequency, sampleRate), 1.0e-12));
 }
 
+/** Magnitude in dB of a second-order high-pass or low-pass section with cut-off fc and quality q
+    designed through the bilinear transform with the cut-off prewarped (the framework's
+    state-variable, Linkwitz-Riley and cookbook designs): the analog prototype at
+    W = tan (pi f / fs) / tan (pi fc / fs). */
+inline double secondOrderDb (double f, double fc, double q, double fs, bool highPass)
+{
+    const auto w = std::tan (juce::MathConstants<double>::pi * f / fs) / std::tan (juce::MathConstants<double>::pi * fc / fs);
+    const auto denominator = (1.0 - w * w) * (1.0 - w * w) + w * w / (q * q);
+    const auto numerator = highPass ? w * w * w * w : 1.0;
+    return 10.0 * std::log10 (numerator / denominator);
+}
+
 /** Frequencies of the local minima below maxDb of the response between lo and hi, refined by a
     finer search around each grid minimum. */
 inline std::vector<double> findNotches (const std::vector<float>& h, double sampleRate, double lo, double hi,

@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "TestHelpers.h"
 #include "core/NoteValues.h"
 #include "core/ParameterIds.h"
@@ -109,4 +110,30 @@ TEST (ModulationEffectsInTheChain, TwinWahsAreIndependent)
     processInBlocks (*p, buffer, 512);
     EXPECT_NEAR (rms (buffer.getReadPointer (0) + 12000, 12000) / rms (tone.data() + 12000, 12000), 1.0f, 0.02f);
     EXPECT_NEAR (p->getEffectChain().getWah (0).getCentreFrequency(), 400.0f, 1.0f);
+}
+
+// Hosts deliver automation on the audio thread, where the effects' parameter listeners then run:
+// handing any parameter of the layout to the modulation and tone effects allocates nothing.
+TEST (ModulationEffectsInTheChain, ParameterChangesAllocateNothing)
+{
+    auto p = makeProcessor (48000.0, 512);
+    auto& chain = p->getEffectChain();
+    std::vector<std::pair<juce::String, float>> values;
+
+    for (auto* parameter : p->getParameters().processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            values.emplace_back (ranged->getParameterID(), ranged->convertFrom0to1 (ranged->getValue()));
+
+    juce::AudioProcessorValueTreeState::Listener* effects[] = {
+        &chain.getFlanger (0), &chain.getFlanger (1), &chain.getPhaser (0), &chain.getPhaser (1),
+        &chain.getWah (0), &chain.getWah (1), &chain.getTremolo(), &chain.getFilter1(), &chain.getFilter2(),
+        &chain.getSaturator(), &chain.getCabinet() };
+
+    testutil::AllocationCounter counter;
+
+    for (auto* effect : effects)
+        for (const auto& [id, value] : values)
+            effect->parameterChanged (id, value);
+
+    EXPECT_EQ (counter.count(), 0u);
 }

@@ -310,27 +310,37 @@ TEST (Reverb, SwitchingBackCarriesOnTheTailAndSpilloverOffCutsIt)
     std::vector<float> refL, refR;
     scene.renderUnswitched (s, refL, refR);
 
-    // A -> B (B's mix is 0) -> A within the tail: A's reverberation goes on, no restart.
+    // A -> B -> A within the tail: A's reverberation goes on, no restart. B has other settings
+    // (mix 0, so it adds nothing of its own), and after each switch the slot's values arrive
+    // two blocks late, as they do from the message thread; A's tail must not follow B's values
+    // meanwhile.
     {
+        ReverbSettings b;
+        b.roomSize = 0.3f;
+        b.damping = 0.9f;
+        b.mix = 0.0f;
+        b.width = 0.2f;
+        b.lpf = 3000.0f;
+
         Reverb r;
         setUp (r, s, SwitchScene::sampleRate, SwitchScene::block);
         auto l = scene.firstLeft, rr = scene.firstRight;
         constexpr int backAt = SwitchScene::switchAt + 14400;
+        constexpr int applied = backAt + 2 * SwitchScene::block;
 
         run (r, l, rr, 0, SwitchScene::switchAt, SwitchScene::block);
         r.switchSlot (1);
-        r.parameterChanged (id::mix, 0.0f);
+        apply (r, b);
         run (r, l, rr, SwitchScene::switchAt, backAt, SwitchScene::block);
         r.switchSlot (0);
-        r.parameterChanged (id::mix, 0.5f);
-        run (r, l, rr, backAt, SwitchScene::total, SwitchScene::block);
+        run (r, l, rr, backAt, applied, SwitchScene::block);
+        apply (r, s);
+        run (r, l, rr, applied, SwitchScene::total, SwitchScene::block);
 
         EXPECT_FALSE (r.isVoiceRinging (0));
         EXPECT_TRUE (r.isVoiceRinging (1));
-
-        const auto settled = backAt + 2 * SwitchScene::block; // after the 20 ms mix ramp
-        EXPECT_LT (spacetest::largestDifference (l, refL, settled, SwitchScene::total), 1.0e-6f) << "tail restarted or lost";
-        EXPECT_LT (spacetest::largestDifference (rr, refR, settled, SwitchScene::total), 1.0e-6f);
+        EXPECT_LT (spacetest::largestDifference (l, refL, backAt, SwitchScene::total), 1.0e-6f) << "tail restarted, lost or changed";
+        EXPECT_LT (spacetest::largestDifference (rr, refR, backAt, SwitchScene::total), 1.0e-6f);
     }
 
     // Spillover off: the old slot's tail stops at the switch.

@@ -300,14 +300,23 @@ TEST (StereoDelay, SlotSwitchKeepsTheOldEchoesRepeatingUntilTheyEnd)
     auto refL = x, refR = x;
     run (reference, refL, refR, 0, total, block);
 
-    // A -> B (mix 0, so B adds nothing of its own) -> A: A's echoes repeat on under B and carry on
-    // in A's lines after the switch back.
+    // A -> B -> A: A's echoes repeat on under B and carry on in A's lines after the switch back.
+    // B has other settings (mix 0, so it adds nothing of its own), and after each switch the
+    // slot's values arrive two blocks late, as they do from the message thread; A's echoes must
+    // not follow B's times, feedback or mix meanwhile (a jump of the read position clicks).
+    DelaySettings b;
+    b.leftMs = 120.0f;
+    b.rightMs = 700.0f;
+    b.feedback = 0.2f;
+    b.mix = 0.0f;
+    b.lpf = 3000.0f;
+
     StereoDelay d;
     setUp (d, s, sampleRate, block);
     auto l = x, r = x;
     run (d, l, r, 0, switchAt, block);
     d.switchSlot (1);
-    d.parameterChanged (id::mix, 0.0f);
+    apply (d, b);
     run (d, l, r, switchAt, backAt, block);
     EXPECT_TRUE (d.isVoiceRinging (0));
 
@@ -316,11 +325,13 @@ TEST (StereoDelay, SlotSwitchKeepsTheOldEchoesRepeatingUntilTheyEnd)
     EXPECT_LT (spacetest::largestDifference (r, refR, switchAt + 960, backAt), 1.0e-6f);
     EXPECT_GT (spacetest::peakOf (l, switchAt, backAt), 0.01f);
 
+    constexpr int applied = backAt + 2 * block;
     d.switchSlot (0);
-    d.parameterChanged (id::mix, 0.5f);
-    run (d, l, r, backAt, total, block);
-    EXPECT_LT (spacetest::largestDifference (l, refL, backAt + 960, total), 1.0e-6f) << "echoes restarted or lost";
-    EXPECT_LT (spacetest::largestDifference (r, refR, backAt + 960, total), 1.0e-6f);
+    run (d, l, r, backAt, applied, block);
+    apply (d, s);
+    run (d, l, r, applied, total, block);
+    EXPECT_LT (spacetest::largestDifference (l, refL, backAt, total), 1.0e-6f) << "echoes restarted, lost or changed";
+    EXPECT_LT (spacetest::largestDifference (r, refR, backAt, total), 1.0e-6f);
 
     // B rings with its stored mix 0: silent, and it ends 9.999 s after the switch back
     // (floor (48000 x 9.999) = 479952 samples: the 1000th block of 480).

@@ -2,6 +2,7 @@
 
 #include "ModulatedParameter.h"
 #include "ModulationEngine.h"
+#include "dsp/AdvancedLooper.h"
 #include "dsp/CabSimulator2.h"
 #include "dsp/Compressor.h"
 #include "dsp/Flanger.h"
@@ -85,6 +86,7 @@ public:
     bo::dsp::Reverb& getReverb() noexcept                { return reverb; }
     bo::dsp::StereoDelay& getDelay() noexcept            { return delay; }
     bo::dsp::Looper& getLooper() noexcept                { return looper; }
+    bo::dsp::AdvancedLooper& getAdvancedLooper() noexcept { return advancedLooper; }
     bo::dsp::NoiseGate& getNoiseGate() noexcept          { return noiseGate; }
     bo::dsp::Compressor& getCompressor (int instance) noexcept { return instance == 0 ? compressor : compressor2; }
     bo::dsp::Limiter& getLimiter() noexcept              { return limiter; }
@@ -146,6 +148,7 @@ private:
     bo::dsp::Reverb reverb;
     bo::dsp::StereoDelay delay;
     bo::dsp::Looper looper;
+    bo::dsp::AdvancedLooper advancedLooper;
     bo::dsp::Limiter limiter;
     bo::TestAudioPlayer testPlayer;
     bo::dsp::TestAudioGenerator testGenerator;
@@ -153,6 +156,7 @@ private:
     juce::AudioBuffer<float> scratch;
     juce::AudioBuffer<float> feedback;
     bool feedbackPending = false;
+    int feedbackSamples = 0;
 
     bo::dsp::ModulatedParameter testPlayerGain, testGenGain, testGenFrequency { 440.0f };
 

@@ -44,9 +44,17 @@ BoEffectAudioProcessor::BoEffectAudioProcessor()
 {
     parameters.replaceState (makeOrderedState (parameters));
 
-    // The graphic equalisers' seeds and the test player's file join the slots and the state
-    // through these once the equalisers and the player are in the chain; empty ones are skipped.
-    bo::GraphicEqSeedAccess secondEqSeeds, firstEqSeeds;
+    // The graphic equalisers' seeds join the slots and the state through their text form.
+    auto seedAccess = [] (bo::dsp::GraphicEQ& eq)
+    {
+        return bo::GraphicEqSeedAccess { [&eq] { return eq.seedsToBase64(); },
+                                         [&eq] (const juce::String& text) { eq.seedsFromBase64 (text); },
+                                         [&eq] { eq.resetSeeds(); } };
+    };
+
+    const auto secondEqSeeds = seedAccess (chain.getGraphicEQ (1));
+    const auto firstEqSeeds = seedAccess (chain.getGraphicEQ (0));
+
     // The test player's file is named in the state; a restore only records it and the player's
     // message-thread timer loads it, so a host's state thread never reads an audio file.
     bo::StateManager::PlayerAccess testPlayerFile;

@@ -198,9 +198,13 @@ void SlotManager::applyTree (const juce::ValueTree& t, const juce::XmlElement* m
     if (curve != nullptr && t.hasProperty (curveProperty))
         curve->fromBase64 (t.getProperty (curveProperty).toString());
 
-    // Restoring from no element clears every modulation setting.
     if (modulationManager != nullptr)
-        modulationManager->restoreFromXml (modulationElement);
+    {
+        if (modulationElement != nullptr)
+            modulationManager->restoreFromXml (modulationElement);
+        else
+            modulationManager->clearAllModulation();
+    }
 }
 
 void SlotManager::applyDefaults()
@@ -218,7 +222,7 @@ void SlotManager::applyDefaults()
     if (curve != nullptr)
         curve->setShape (bo::dsp::linear);
     if (modulationManager != nullptr)
-        modulationManager->restoreFromXml (nullptr);
+        modulationManager->clearAllModulation();
 }
 
 void SlotManager::applyTarget()

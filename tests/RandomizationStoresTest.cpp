@@ -1,6 +1,9 @@
 #include "TestHelpers.h"
 
+#include "core/ParameterIds.h"
 #include "core/RandomizationStores.h"
+#include "gui/controls/TwoValueRotarySlider.h"
+#include "gui/controls/boRandomizableSlider.h"
 
 #include <gtest/gtest.h>
 
@@ -109,4 +112,43 @@ TEST (ParameterRandomizableStore, MirrorsIntoTheParameterTreeOnceItHasOne)
     EXPECT_FALSE (store.isRandomizable ("wahMix"));
     EXPECT_FALSE (store.isRandomizable ("inputGain"));
     EXPECT_TRUE (store.isRandomizable ("compRatio"));
+}
+
+// The registry connects its controls to the modulation manager: those registered before the
+// manager is known when it is set (every prepare), later ones at once.
+TEST (RandomizationRegistry, ConnectsControlsToTheModulationManager)
+{
+    auto p = std::make_unique<BoEffectAudioProcessor>(); // not prepared: no manager set yet
+    auto& registry = p->getRandomizationRegistry();
+
+    boRandomizableSlider early, withoutId;
+    early.parameterId = bo::ids::outputGain;
+    bo::gui::TwoValueRotarySlider range;
+    range.lowParameterId = "flt1HPFFreq";
+    range.highParameterId = "flt1LPFFreq";
+
+    registry.registerSlider (&early);
+    registry.registerSlider (&early);
+    registry.registerSlider (&withoutId);
+    registry.registerRotarySlider (&range);
+    EXPECT_FALSE (early.onModulationRequest) << "connected before there is a manager";
+
+    {
+        auto gone = std::make_unique<boRandomizableSlider>();
+        gone->parameterId = bo::ids::inputGain;
+        registry.registerSlider (gone.get());
+    }
+
+    p->setRateAndBufferSizeDetails (48000.0, 256);
+    p->prepareToPlay (48000.0, 256); // sets the manager; the destroyed slider is skipped
+
+    EXPECT_TRUE (early.onModulationRequest);
+    EXPECT_TRUE (early.onModulationToggle);
+    EXPECT_FALSE (withoutId.onModulationRequest) << "a slider without a parameter id is not registered";
+    EXPECT_TRUE (range.onModulationRequest);
+
+    boRandomizableSlider late;
+    late.parameterId = bo::ids::outputPan;
+    registry.registerSlider (&late);
+    EXPECT_TRUE (late.onModulationRequest) << "a control registered after the manager is connected at once";
 }

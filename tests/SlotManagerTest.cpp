@@ -428,3 +428,29 @@ TEST (SlotManager, DelayEchoesOfTheSlotBeingLeftRingOn)
     EXPECT_LT (raw (*p, bo::ids::delay::enabled), 0.5f) << "slot B should have the delay off";
     EXPECT_GT (after, 0.01f) << "the echoes stopped at the switch";
 }
+
+TEST (SlotManager, ModulationTravelsWithTheSlot)
+{
+    auto p = makeProcessor (rate, 256);
+    auto& modulation = p->getModulationManager();
+
+    boModulationManager::ModulationSettings lfo;
+    lfo.lfoEnabled = true;
+    lfo.lfoDepth = 0.4f;
+    lfo.waveform = 2;
+    modulation.setModulation (bo::ids::outputPan, lfo);
+
+    ASSERT_TRUE (switchTo (*p, 1));
+    EXPECT_FALSE (modulation.hasModulation (bo::ids::outputPan)) << "an empty slot brings no modulation";
+
+    ASSERT_TRUE (switchTo (*p, 0));
+    ASSERT_TRUE (modulation.hasModulation (bo::ids::outputPan));
+    EXPECT_FLOAT_EQ (modulation.getModulation (bo::ids::outputPan).lfoDepth, 0.4f);
+    EXPECT_EQ (modulation.getModulation (bo::ids::outputPan).waveform, 2);
+
+    // The clipboard carries it too, and a clipboard without modulation clears it.
+    p->getSlotManager().copyCurrentToClipboard();
+    modulation.clearAllModulation();
+    p->getSlotManager().pasteClipboardToCurrent();
+    EXPECT_TRUE (modulation.hasModulation (bo::ids::outputPan));
+}

@@ -115,6 +115,12 @@ TEST (StateManager, FreshInstanceRestoresEverythingSaved)
     slotsA.captureSlot (4);
     setParam (a->getParameters(), bo::ids::outputGain, -11.0f);
 
+    boModulationManager::ModulationSettings lfo;
+    lfo.lfoEnabled = true;
+    lfo.lfoDepth = 0.7f;
+    lfo.rate = 0.25f;
+    a->getModulationManager().setModulation (bo::ids::outputPan, lfo);
+
     a->getRandomizableMap().setRandomizable (bo::ids::outputGain, false);
     a->getRandomizableMap().setRandomizable ("flangerRate", true);
     a->getParameterRandomizableStore().setRandomizable ("compRatio", false);
@@ -181,6 +187,10 @@ TEST (StateManager, FreshInstanceRestoresEverythingSaved)
 
         EXPECT_EQ (slotsA.getSlotModulation (i) != nullptr, slotsB.getSlotModulation (i) != nullptr) << "slot " << i;
     }
+
+    ASSERT_TRUE (b->getModulationManager().hasModulation (bo::ids::outputPan));
+    EXPECT_FLOAT_EQ (b->getModulationManager().getModulation (bo::ids::outputPan).lfoDepth, 0.7f);
+    EXPECT_FLOAT_EQ (b->getModulationManager().getModulation (bo::ids::outputPan).rate, 0.25f);
 
     EXPECT_EQ (b->getRandomizableMap().getFlags(), a->getRandomizableMap().getFlags());
     EXPECT_EQ (b->getParameterRandomizableStore().getFlags(), a->getParameterRandomizableStore().getFlags());
@@ -562,6 +572,18 @@ TEST (StateManager, PresetRestoresSoundAndBecomesTheCurrentSlot)
     EXPECT_TRUE (b->getRandomizableMap().getFlags().empty()) << "a preset load clears every lock";
     EXPECT_FLOAT_EQ (b->getUIScale(), 0.8f) << "a preset carries no editor settings";
 
+    // A preset without a "Modulation" element keeps the instance's modulation; with one it replaces it.
+    boModulationManager::ModulationSettings lfo;
+    lfo.lfoEnabled = true;
+    b->getModulationManager().setModulation (bo::ids::outputPan, lfo);
+    auto withoutModulation = decode (preset);
+    withoutModulation->removeChildElement (withoutModulation->getChildByName ("Modulation"), true);
+    const auto noModulation = encode (*withoutModulation);
+    b->setPresetState (noModulation.getData(), (int) noModulation.getSize());
+    EXPECT_TRUE (b->getModulationManager().hasModulation (bo::ids::outputPan));
+    b->setPresetState (preset.getData(), (int) preset.getSize());
+    EXPECT_FALSE (b->getModulationManager().hasModulation (bo::ids::outputPan));
+
     const auto current = b->getSlotManager().getSlotTree (b->getSlotManager().getCurrentSlot());
     ASSERT_TRUE (current.isValid());
     EXPECT_NEAR ((double) current.getProperty (bo::ids::outputGain),
@@ -756,4 +778,35 @@ TEST (StateManager, FuzzedBlocksNeverHarmTheInstance)
     EXPECT_TRUE (processesFiniteAudio (*p));
     EXPECT_TRUE (p->getSlotManager().getSlotTree (4).isValid());
     juce::ignoreUnused (bytes);
+}
+
+// The graphic equalisers' seeds travel in the state, the slots and presets.
+TEST (StateManager, GraphicEqualiserSeedsTravel)
+{
+    auto a = makeProcessor (rate, 256);
+    auto& first = a->getEffectChain().getGraphicEQ (0);
+    auto& second = a->getEffectChain().getGraphicEQ (1);
+    first.setSeedAtFrequency (1000.0f, 0.75f);
+    second.setSeedAtFrequency (200.0f, -0.5f);
+    const auto firstText = first.seedsToBase64();
+    const auto secondText = second.seedsToBase64();
+
+    auto b = makeProcessor (rate, 256);
+    load (*b, saveState (*a));
+    EXPECT_EQ (b->getEffectChain().getGraphicEQ (0).seedsToBase64(), firstText);
+    EXPECT_EQ (b->getEffectChain().getGraphicEQ (1).seedsToBase64(), secondText);
+
+    const auto xml = decode (saveState (*a));
+    EXPECT_EQ (xml->getChildByName ("GraphicEQSeeds")->getStringAttribute ("seeds"), secondText);
+    EXPECT_EQ (xml->getChildByName ("GraphicEQSeeds")->getStringAttribute ("seeds_1"), firstText);
+
+    // An empty slot brings zero seeds; switching back brings the slot's own.
+    auto& slots = a->getSlotManager();
+    ASSERT_TRUE (slots.requestSlot (2));
+    slots.completeWithoutAudio();
+    EXPECT_NE (first.seedsToBase64(), firstText);
+    ASSERT_TRUE (slots.requestSlot (0));
+    slots.completeWithoutAudio();
+    EXPECT_EQ (first.seedsToBase64(), firstText);
+    EXPECT_EQ (second.seedsToBase64(), secondText);
 }

@@ -35,8 +35,10 @@ void EffectChain::attach (juce::AudioProcessorValueTreeState* newTree)
 
     filter1.attach (tree, ids::prefix::flt1);
     graphicEQ1.attach (tree, ids::prefix::geq1, ids::prefix::eq1);
+    parametricEQ1.attach (tree, ids::prefix::peq1, ids::prefix::eq1);
     saturator.attach (tree);
     filter2.attach (tree, ids::prefix::flt2);
+    parametricEQ2.attach (tree, ids::prefix::peq2, ids::prefix::eq2);
     graphicEQ2.attach (tree, ids::prefix::geq2, ids::prefix::eq2);
     cabinet.attach (tree);
 
@@ -49,6 +51,7 @@ void EffectChain::attach (juce::AudioProcessorValueTreeState* newTree)
     reverb.attach (tree);
     delay.attach (tree);
     looper.attach (tree);
+    advancedLooper.attach (tree);
     limiter.attach (tree);
     testPlayer.attach (tree);
     testGenerator.attach (tree);
@@ -76,6 +79,7 @@ void EffectChain::prepare (double newSampleRate, int newMaximumBlockSize)
     // The loopers, the test player and the test generator are prepared here only, so their
     // recordings and files survive a state load.
     looper.prepare (sampleRate, maximumLoopSeconds);
+    advancedLooper.prepare (sampleRate, maximumLoopSeconds, maximumBlockSize);
     testPlayer.prepare (sampleRate, maximumBlockSize, testPlayerRecordSeconds);
     testGenerator.prepare (sampleRate);
 
@@ -96,8 +100,10 @@ void EffectChain::reprepare()
 
     filter1.prepare (sampleRate, maximumBlockSize, 2);
     graphicEQ1.prepare (sampleRate, maximumBlockSize, 2);
+    parametricEQ1.prepare (sampleRate, maximumBlockSize, 2);
     saturator.prepare (sampleRate, maximumBlockSize, 2);
     filter2.prepare (sampleRate, maximumBlockSize, 2);
+    parametricEQ2.prepare (sampleRate, maximumBlockSize, 2);
     graphicEQ2.prepare (sampleRate, maximumBlockSize, 2);
     cabinet.prepare (sampleRate, maximumBlockSize, 2);
 
@@ -141,6 +147,8 @@ void EffectChain::resetToneSection() noexcept
     filter2.reset();
     graphicEQ1.reset();
     graphicEQ2.reset();
+    parametricEQ1.reset();
+    parametricEQ2.reset();
     saturator.reset();
     cabinet.reset();
 }
@@ -157,8 +165,10 @@ void EffectChain::addFeedback (juce::AudioBuffer<float>& buffer, int m, int n) n
     if (! feedbackPending)
         return;
 
+    // Only the samples the last block sent: a shorter block than an earlier one leaves older
+    // audio further on in the buffer, which must not be heard again.
     const auto channels = juce::jmin (feedback.getNumChannels(), m);
-    const auto count = juce::jmin (feedback.getNumSamples(), n);
+    const auto count = juce::jmin (feedbackSamples, n);
 
     for (int ch = 0; ch < channels; ++ch)
         buffer.addFrom (ch, 0, feedback, ch, 0, count);
@@ -216,20 +226,22 @@ void EffectChain::processPreSection (juce::AudioBuffer<float>& buffer, int m, in
     run (wah, buffer, m, n);
 }
 
-void EffectChain::runEqualiserSlot (std::atomic<float>* mode, bo::dsp::GraphicEQ& graphic,
+void EffectChain::runEqualiserSlot (std::atomic<float>* mode, bo::dsp::GraphicEQ& graphic, bo::dsp::ParametricEQ& parametric,
                                     juce::AudioBuffer<float>& buffer, int m, int n) noexcept
 {
     if ((int) rawValue (mode, 0.0f) == 0)
         run (graphic, buffer, m, n);
+    else
+        run (parametric, buffer, m, n);
 }
 
 void EffectChain::processToneSection (juce::AudioBuffer<float>& buffer, int m, int n) noexcept
 {
-    runEqualiserSlot (eq1Mode, graphicEQ1, buffer, m, n);
+    runEqualiserSlot (eq1Mode, graphicEQ1, parametricEQ1, buffer, m, n);
     run (filter1, buffer, m, n);
     run (saturator, buffer, m, n);
     run (filter2, buffer, m, n);
-    runEqualiserSlot (eq2Mode, graphicEQ2, buffer, m, n);
+    runEqualiserSlot (eq2Mode, graphicEQ2, parametricEQ2, buffer, m, n);
     run (cabinet, buffer, m, n);
 }
 
@@ -269,8 +281,29 @@ void EffectChain::processLooperStep (juce::AudioBuffer<float>& buffer, int m, in
 {
     // The process-wide mode decides, not the instance's own setting: switching one instance to the
     // simple looper switches every instance of the process at its next block.
-    if (SettingsManager::getInstance().getLooperMode() != advancedLooper)
+    if (SettingsManager::getInstance().getLooperMode() != LooperMode::advancedLooper)
+    {
         run (looper, buffer, m, n);
+        return;
+    }
+
+    run (advancedLooper, buffer, m, n);
+
+    // A slot sent to the input: its audio of this block reaches the input of the next one.
+    if (advancedLooper.isFeedbackReady())
+    {
+        const auto& sent = advancedLooper.getFeedbackBuffer();
+        const auto k = juce::jmin (sent.getNumSamples(), n);
+
+        if (feedback.getNumSamples() < k)
+            feedback.setSize (2, k, false, false, true); // only for a host exceeding its block size
+
+        for (int ch = 0; ch < juce::jmin (sent.getNumChannels(), m, feedback.getNumChannels()); ++ch)
+            feedback.copyFrom (ch, 0, sent, ch, 0, k);
+
+        feedbackSamples = k;
+        feedbackPending = true;
+    }
 }
 
 void EffectChain::removeNonFinite (juce::AudioBuffer<float>& buffer, int m, int n) noexcept

@@ -2,10 +2,12 @@
 
 #include "ModulatedParameter.h"
 #include "ModulationEngine.h"
+#include "dsp/AdvancedLooper.h"
 #include "dsp/CabSimulator2.h"
 #include "dsp/Compressor.h"
 #include "dsp/Flanger.h"
 #include "dsp/GraphicEQ.h"
+#include "dsp/ParametricEQ.h"
 #include "dsp/HpLpFilter.h"
 #include "dsp/Limiter.h"
 #include "dsp/Looper.h"
@@ -72,6 +74,8 @@ public:
         "geq2"). Its seeds text (seedsToBase64 / seedsFromBase64) is what the state, the slots and
         presets store; both run on the message thread. */
     bo::dsp::GraphicEQ& getGraphicEQ (int instance) noexcept { return instance == 0 ? graphicEQ1 : graphicEQ2; }
+    /** The parametric equaliser of equaliser slot 1 (instance 0, "peq1") or slot 2 (instance 1, "peq2"). */
+    bo::dsp::ParametricEQ& getParametricEQ (int instance) noexcept { return instance == 0 ? parametricEQ1 : parametricEQ2; }
 
     double getSampleRate() const noexcept   { return sampleRate; }
 
@@ -82,6 +86,7 @@ public:
     bo::dsp::Reverb& getReverb() noexcept                { return reverb; }
     bo::dsp::StereoDelay& getDelay() noexcept            { return delay; }
     bo::dsp::Looper& getLooper() noexcept                { return looper; }
+    bo::dsp::AdvancedLooper& getAdvancedLooper() noexcept { return advancedLooper; }
     bo::dsp::NoiseGate& getNoiseGate() noexcept          { return noiseGate; }
     bo::dsp::Compressor& getCompressor (int instance) noexcept { return instance == 0 ? compressor : compressor2; }
     bo::dsp::Limiter& getLimiter() noexcept              { return limiter; }
@@ -108,7 +113,7 @@ private:
 
     /** One equaliser slot: the mode parameter (0 graphic, otherwise parametric; graphic when the
         tree lacks it), read every block. */
-    void runEqualiserSlot (std::atomic<float>* mode, bo::dsp::GraphicEQ& graphic,
+    void runEqualiserSlot (std::atomic<float>* mode, bo::dsp::GraphicEQ& graphic, bo::dsp::ParametricEQ& parametric,
                            juce::AudioBuffer<float>& buffer, int m, int n) noexcept;
 
     // --- effects (member order is construction order, not signal order) --------------------------
@@ -125,9 +130,11 @@ private:
     bo::dsp::Phaser phaser;
     bo::dsp::Wah wah;
 
+    bo::dsp::ParametricEQ parametricEQ1;
     bo::dsp::HpLpFilter filter1;
     bo::dsp::MultibandSaturator saturator;
     bo::dsp::HpLpFilter filter2;
+    bo::dsp::ParametricEQ parametricEQ2;
     bo::dsp::GraphicEQ graphicEQ2;
     bo::dsp::GraphicEQ graphicEQ1;
     bo::dsp::CabSimulator2 cabinet;
@@ -141,6 +148,7 @@ private:
     bo::dsp::Reverb reverb;
     bo::dsp::StereoDelay delay;
     bo::dsp::Looper looper;
+    bo::dsp::AdvancedLooper advancedLooper;
     bo::dsp::Limiter limiter;
     bo::TestAudioPlayer testPlayer;
     bo::dsp::TestAudioGenerator testGenerator;
@@ -148,6 +156,7 @@ private:
     juce::AudioBuffer<float> scratch;
     juce::AudioBuffer<float> feedback;
     bool feedbackPending = false;
+    int feedbackSamples = 0;
 
     bo::dsp::ModulatedParameter testPlayerGain, testGenGain, testGenFrequency { 440.0f };
 

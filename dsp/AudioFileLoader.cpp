@@ -174,6 +174,8 @@ float AudioFileLoader::getProgress() const noexcept
 
 bool AudioFileLoader::load (const juce::File& file, juce::AudioBuffer<float>& target, int maxSamples, int firstChunkSamples)
 {
+    alteredTarget = false;
+
     if (! isRegularFile (file))
         return false;
 
@@ -189,6 +191,8 @@ bool AudioFileLoader::load (const juce::File& file, juce::AudioBuffer<float>& ta
 
     const auto length = (maxSamples > 0 && maxSamples < fileLength) ? maxSamples : (int) fileLength;
     const auto channels = (int) reader->numChannels;
+
+    alteredTarget = true;
 
     if (target.getNumChannels() != channels || target.getNumSamples() != length)
     {

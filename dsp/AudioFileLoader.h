@@ -52,6 +52,11 @@ public:
         is released at the next load, stop or destruction. */
     void requestStop() noexcept;
 
+    /** After a load that returned false: true when the target had already been resized or partly
+        overwritten (the first chunk could not be read), so its old content is gone; false when the
+        file could not be opened at all and the target was left untouched. */
+    bool lastLoadAlteredTarget() const noexcept { return alteredTarget; }
+
     /** loadedSamples / totalSamples, or 1 when totalSamples is 0 or less. */
     float getProgress() const noexcept;
 
@@ -64,6 +69,7 @@ public:
 private:
     class LoaderThread;
     std::unique_ptr<LoaderThread> loaderThread;
+    bool alteredTarget = false;
 
 public:
     /** Samples per channel already in the target buffer (stored with release after the samples);

@@ -1,6 +1,5 @@
 #include "GraphicEQ.h"
 
-#include "SampleGuards.h"
 #include "core/MemoryBlockText.h"
 #include "core/ParameterIds.h"
 
@@ -51,7 +50,6 @@ namespace
         return std::isfinite (v) ? juce::jlimit (-1.0f, 1.0f, v) : 0.0f;
     }
 
-    float dbToGain (float db) noexcept { return db <= -100.0f ? 0.0f : std::pow (10.0f, db * 0.05f); }
 
     /** The cookbook peaking section at the band's centre, in single precision. */
     BiquadCoefficients designPeak (float centre, double sampleRate, float gainDb, float q) noexcept
@@ -82,23 +80,17 @@ namespace
 }
 
 //==================================================================================================
-GraphicEQ::GraphicEQ()
-{
-    fader.setDesiredState (false);
-}
+GraphicEQ::GraphicEQ() : EqualiserFrame (2047) {}
 
 GraphicEQ::~GraphicEQ() = default;
 
 void GraphicEQ::attach (juce::AudioProcessorValueTreeState* tree, const juce::String& newIdPrefix, const juce::String& newGroupPrefix)
 {
     idPrefix = newIdPrefix;
-    groupPrefix = newGroupPrefix.isNotEmpty() ? newGroupPrefix : newIdPrefix;
-
+    setGroup (idPrefix, newGroupPrefix);
     strengthId = idPrefix + g::strength;
     qId = idPrefix + g::q;
     outputId = idPrefix + g::output;
-    enabledId = groupPrefix + e::enabled;
-    fftModeId = groupPrefix + e::fftMode;
 
     const char* const ownSuffixes[] = { g::strength, g::q, g::output };
     const char* const groupSuffixes[] = { e::enabled, e::fftMode };
@@ -106,11 +98,9 @@ void GraphicEQ::attach (juce::AudioProcessorValueTreeState* tree, const juce::St
     groupListeners.listen (tree, groupPrefix, groupSuffixes);
     listeners.bind (idPrefix, { { &strength, g::strength }, { &q, g::q }, { &output, g::output } });
 
-    if (auto* raw = groupListeners.raw (enabledId))
-        fader.setDesiredState (raw->load() > 0.5f);
-
-    if (auto* raw = groupListeners.raw (fftModeId))
-        fftMode.store ((int) raw->load());
+    for (const auto* id : { &enabledId, &fftModeId })
+        if (auto* raw = groupListeners.raw (*id))
+            storeGroupValue (*id, raw->load());
 }
 
 void GraphicEQ::parameterChanged (const juce::String& id, float value)
@@ -119,8 +109,7 @@ void GraphicEQ::parameterChanged (const juce::String& id, float value)
     if (id == strengthId)       strength.setRawValue (value);
     else if (id == qId)         q.setRawValue (value);
     else if (id == outputId)    output.setRawValue (value);
-    else if (id == enabledId)   fader.setDesiredState (value > 0.5f);
-    else if (id == fftModeId)   fftMode.store ((int) value);
+    else                        storeGroupValue (id, value);
 }
 
 void GraphicEQ::prepare (double newSampleRate, int maximumBlockSize, int channels)
@@ -202,70 +191,44 @@ void GraphicEQ::processMono (float* samples, int numSamples) noexcept
 
 void GraphicEQ::process (float* left, float* right, int numSamples) noexcept
 {
-    if (! fader.prepareBlock (left, numSamples, right))
-        return;
-
-    // A non-finite input sample would stay in the sections' states for good.
-    replaceNonFinite (left, numSamples);
-
-    if (right != nullptr)
-        replaceNonFinite (right, numSamples);
-
-    const bool metering = meteringEnabled.load (std::memory_order_relaxed);
-
-    if (metering)
-        storeBlockPeak (inputPeak, left, right, numSamples);
-
-    const bool analysing = fftMode.load() > 0;
-
-    if (analysing)
-        analyser.pushPre (left, numSamples);
-
-    takeNewSeedSet();
-
-    const auto s = strength.getModulatedValue();
-    const auto qValue = q.getModulatedValue();
-
-    if (coefficientsDirty || s != designedStrength || qValue != designedQ)
-        updateCoefficients (s, qValue);
-
-    const auto gain = dbToGain (output.skip (numSamples));
-
-    auto runChannel = [&] (float* data, std::array<BiquadDirectFormOne, maxBands>& sections)
+    runBlock (left, right, numSamples, [&]
     {
+        takeNewSeedSet();
+
+        const auto s = strength.getModulatedValue();
+        const auto qValue = q.getModulatedValue();
+
+        if (coefficientsDirty || s != designedStrength || qValue != designedQ)
+            updateCoefficients (s, qValue);
+
         for (int i = 0; i < activeBands; ++i)
         {
+            auto& l = sectionsLeft[(size_t) i];
+            auto& r = sectionsRight[(size_t) i];
+
             if (sounding[(size_t) i])
-                sections[(size_t) i].processBlock (coefficients[(size_t) i], data, numSamples);
+            {
+                if (right != nullptr)
+                    BiquadDirectFormOne::processPair (coefficients[(size_t) i], l, r, left, right, numSamples);
+                else
+                    l.processBlock (coefficients[(size_t) i], left, numSamples);
+            }
             else
-                sections[(size_t) i].followPassThrough (data, numSamples);
+            {
+                l.followPassThrough (left, numSamples);
+
+                if (right != nullptr)
+                    r.followPassThrough (right, numSamples);
+            }
         }
 
-        juce::FloatVectorOperations::multiply (data, gain, numSamples);
-    };
+        const auto gain = outputGainFor (output.skip (numSamples));
+        juce::FloatVectorOperations::multiply (left, gain, numSamples);
 
-    runChannel (left, sectionsLeft);
-
-    if (right != nullptr)
-        runChannel (right, sectionsRight);
-
-    // Extreme settings (many wide bands at full strength) can overflow; the sections start again
-    // from rest instead of staying non-finite.
-    bool overflow = replaceNonFinite (left, numSamples);
-
-    if (right != nullptr)
-        overflow = replaceNonFinite (right, numSamples) || overflow;
-
-    if (overflow)
-        clearSections();
-
-    if (analysing)
-        analyser.pushPost (left, numSamples);
-
-    if (metering)
-        storeBlockPeak (outputPeak, left, right, numSamples);
-
-    fader.mixWithDry (left, numSamples, right);
+        if (right != nullptr)
+            juce::FloatVectorOperations::multiply (right, gain, numSamples);
+    },
+    [this] { clearSections(); });
 }
 
 //==================================================================================================

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "EffectShape.h"
-#include "SpectrumAnalyzer.h"
+#include "EqualiserFrame.h"
 #include "ToneBiquad.h"
-#include "core/BypassFader.h"
 #include "core/ModulatedParameter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -30,7 +29,8 @@ namespace bo::dsp
     set at the start of a block, so a block never runs with a band count and coefficients that
     disagree. setNumBands may also come from the audio thread (host automation): it never waits
     there, but leaves its request to the writer that holds the lock. */
-class GraphicEQ : public juce::AudioProcessorValueTreeState::Listener
+class GraphicEQ : public juce::AudioProcessorValueTreeState::Listener,
+                  public EqualiserFrame
 {
 public:
     static constexpr int maxBands = 256;
@@ -93,25 +93,8 @@ public:
     /** The summed response of the sounding bands at hz, in dB, with the current Strength and Q. */
     float getMagnitudeDbAt (float hz) const;
 
-    //==============================================================================================
-    // Analyser (the view polls these on the message thread)
-    void copyPreSpectrum (float* destination) const noexcept  { analyser.copyPreSpectrum (destination); }
-    void copyPostSpectrum (float* destination) const noexcept { analyser.copyPostSpectrum (destination); }
-    bool hasNewPreSpectrum() const noexcept  { return analyser.hasNewPreSpectrum(); }
-    bool hasNewPostSpectrum() const noexcept { return analyser.hasNewPostSpectrum(); }
-    void clearNewPreSpectrum() noexcept      { analyser.clearNewPreSpectrum(); }
-    void clearNewPostSpectrum() noexcept     { analyser.clearNewPostSpectrum(); }
-    bool isAnalyserOn() const noexcept       { return fftMode.load() > 0; }
-    int getFftMode() const noexcept          { return fftMode.load(); }
-
-    bool isEnabled() const noexcept          { return fader.getDesiredState(); }
     float getStrength() const noexcept       { return strength.getRawValue(); }
     float getQ() const noexcept              { return q.getRawValue(); }
-
-    std::atomic<bool> meteringEnabled { true };
-    std::atomic<float> inputPeak { 0.0f }, outputPeak { 0.0f };
-
-    BypassFader fader;
 
 private:
     struct SeedSet
@@ -145,11 +128,10 @@ private:
     static void resample (const float* source, int sourceCount, float* destination, int destinationCount) noexcept;
 
     ParameterListenerSet listeners { *this }, groupListeners { *this };
-    juce::String idPrefix, groupPrefix;
-    juce::String strengthId, qId, outputId, enabledId, fftModeId;
+    juce::String idPrefix;
+    juce::String strengthId, qId, outputId;
 
     ModulatedParameter strength { 12.0f }, q { 8.0f }, output { 0.0f };
-    std::atomic<int> fftMode { 0 };
 
     // Message side of the seeds, guarded by writerLock.
     mutable juce::SpinLock writerLock;
@@ -175,8 +157,6 @@ private:
 
     std::atomic<double> sampleRate { 44100.0 };
     int numChannels = 2;
-
-    SpectrumAnalyzer analyser { 2047 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphicEQ)
 };

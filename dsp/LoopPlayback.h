@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AudioFileLoader.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <algorithm>
 #include <cmath>
@@ -66,6 +68,62 @@ inline void prepareSaveCopy (juce::AudioBuffer<float>& copy, int channels, int n
 {
     copy.setSize (std::max (1, channels), std::max (0, numSamples));
     copy.clear();
+}
+
+/** Saves the first currentLength() samples of every channel of a loop buffer as a 24-bit WAV.
+    The audio thread never waits for the file: the copy is allocated outside the lock, only the
+    samples are copied under it (the length is read again there, as a recording may have
+    restarted meanwhile), and the file is written after the lock is left. False when there is
+    nothing to save or the file could not be written completely. */
+template <typename LengthFunction>
+bool saveLoopToFile (const juce::File& file, const juce::CriticalSection& lock, const juce::AudioBuffer<float>& buffer,
+                     LengthFunction currentLength, double sampleRate)
+{
+    int channels = 0, length = 0;
+
+    {
+        const juce::ScopedLock sl (lock);
+        channels = buffer.getNumChannels();
+        length = std::min (currentLength(), buffer.getNumSamples());
+    }
+
+    if (length <= 0 || channels <= 0)
+        return false;
+
+    juce::AudioBuffer<float> copy;
+    prepareSaveCopy (copy, channels, length);
+
+    {
+        const juce::ScopedLock sl (lock);
+        length = std::min ({ length, currentLength(), buffer.getNumSamples() });
+        channels = std::min (channels, buffer.getNumChannels());
+
+        for (int ch = 0; ch < channels && length > 0; ++ch)
+            copy.copyFrom (ch, 0, buffer, ch, 0, length);
+    }
+
+    if (length <= 0 || channels <= 0)
+        return false;
+
+    copy.setSize (channels, length, true, false, true);
+    return bo::writeWav24 (file, copy, length, sampleRate);
+}
+
+/** Where a playback stands within its loop region, 0 to 1 (a position before the region start
+    counts from the region's end); 0 for an empty loop or region. */
+inline double regionProgress (int loopLength, float regionStart, float regionEnd, double position) noexcept
+{
+    if (loopLength <= 0)
+        return 0.0;
+
+    const auto s = (int) ((double) loopLength * regionStart);
+    const auto length = (int) ((double) loopLength * regionEnd) - s;
+
+    if (length <= 0)
+        return 0.0;
+
+    const auto d = position - s;
+    return d < 0.0 ? (length + d) / length : d / length;
 }
 
 /** 4-point Catmull-Rom read at a fractional position; the four neighbours' indices are held

@@ -310,12 +310,15 @@ bool Looper::loadFile (const juce::File& file)
 
     if (! loaded)
     {
-        // A file that could not be opened leaves the loop as it was. One that failed after the
-        // buffer was changed leaves the loader's counts at 0: nothing of it may play then.
-        const auto kept = juce::jmin (loopLength.load(), fileLoader.totalSamples.load());
-        loopLength = kept;
-        recordedSamples = kept;
-        waveformDirty = true;
+        // A file that could not be opened leaves the loop as it was; one that failed after the
+        // buffer was changed leaves nothing that may play.
+        if (fileLoader.lastLoadAlteredTarget())
+        {
+            recordedSamples = 0;
+            setLoopCounts (0);
+            waveformDirty = true;
+        }
+
         return false;
     }
 
@@ -332,38 +335,7 @@ bool Looper::loadFile (const juce::File& file)
 
 bool Looper::saveToFile (const juce::File& file)
 {
-    int channels = 0, length = 0;
-    double rate = 0.0;
-
-    {
-        const juce::ScopedLock sl (lock);
-        channels = loopBuffer.getNumChannels();
-        length = juce::jmin (loopLength.load(), loopBuffer.getNumSamples());
-        rate = sampleRate;
-    }
-
-    if (length <= 0 || channels <= 0)
-        return false;
-
-    // The copy is allocated outside the lock; under it only samples are copied (a recording that
-    // restarted meanwhile may have shortened the loop).
-    juce::AudioBuffer<float> copy;
-    prepareSaveCopy (copy, channels, length);
-
-    {
-        const juce::ScopedLock sl (lock);
-        length = juce::jmin (length, loopLength.load(), loopBuffer.getNumSamples());
-        channels = juce::jmin (channels, loopBuffer.getNumChannels());
-
-        for (int ch = 0; ch < channels; ++ch)
-            copy.copyFrom (ch, 0, loopBuffer, ch, 0, juce::jmax (0, length));
-    }
-
-    if (length <= 0)
-        return false;
-
-    copy.setSize (channels, length, true, false, true);
-    return writeWav24 (file, copy, length, rate);
+    return saveLoopToFile (file, lock, loopBuffer, [this] { return loopLength.load(); }, sampleRate);
 }
 
 void Looper::updateWaveform (int columns)
@@ -372,46 +344,11 @@ void Looper::updateWaveform (int columns)
         return;
 
     const auto length = loopLength.load();
-    const auto playable = juce::jmin (fileLoader.loadedSamples.load (std::memory_order_acquire), length, loopBuffer.getNumSamples());
+    const auto playable = juce::jmin (fileLoader.loadedSamples.load (std::memory_order_acquire), length);
+    computeWaveform (loopBuffer, length, playable, columns, waveformMin, waveformMax, waveformPointCount);
 
-    if (length == 0 || playable == 0 || loopBuffer.getNumChannels() < 1)
-    {
-        waveformMin.clear();
-        waveformMax.clear();
-        waveformPointCount = 0;
-        waveformDirty = false;
-        return;
-    }
-
-    waveformMin.resize ((size_t) columns);
-    waveformMax.resize ((size_t) columns);
-    waveformPointCount = columns;
-    const auto* data = loopBuffer.getReadPointer (0);
-
-    for (int i = 0; i < columns; ++i)
-    {
-        const auto from = (int) ((double) i / columns * length);
-        const auto to = juce::jmin (playable, (int) ((double) (i + 1) / columns * length));
-        float lo = 1.0f, hi = -1.0f;
-
-        if (from < to)
-        {
-            for (int k = from; k < to; ++k)
-            {
-                lo = juce::jmin (lo, data[k]);
-                hi = juce::jmax (hi, data[k]);
-            }
-        }
-        else
-        {
-            lo = hi = 0.0f;
-        }
-
-        waveformMin[(size_t) i] = lo;
-        waveformMax[(size_t) i] = hi;
-    }
-
-    waveformDirty = playable < length; // stays set while a file is still loading
+    // Stays set while a file is still loading.
+    waveformDirty = waveformPointCount > 0 && playable < length;
 }
 
 double Looper::getProgress() const noexcept
@@ -424,14 +361,8 @@ double Looper::getProgress() const noexcept
     if (transportState.load (std::memory_order_relaxed) == LoopTransportState::recording)
         return capacity > 0 ? (double) recordedSamples.load (std::memory_order_relaxed) / capacity : 0.0;
 
-    const auto s = (int) ((double) length * regionStart.load (std::memory_order_relaxed));
-    const auto regionLength = (int) ((double) length * regionEnd.load (std::memory_order_relaxed)) - s;
-
-    if (regionLength <= 0)
-        return 0.0;
-
-    const auto d = publishedPosition.load (std::memory_order_relaxed) - s;
-    return d < 0.0 ? (regionLength + d) / regionLength : d / regionLength;
+    return regionProgress (length, regionStart.load (std::memory_order_relaxed), regionEnd.load (std::memory_order_relaxed),
+                           publishedPosition.load (std::memory_order_relaxed));
 }
 
 double Looper::getPositionSeconds() const noexcept

@@ -22,6 +22,17 @@ struct BiquadCoefficients
         a1 = c[4] * inv;
         a2 = c[5] * inv;
     }
+
+    /** From the framework's first-order designs (b0, b1, a0, a1). */
+    void set (const std::array<float, 4>& c) noexcept
+    {
+        const auto inv = 1.0f / c[2];
+        b0 = c[0] * inv;
+        b1 = c[1] * inv;
+        b2 = 0.0f;
+        a1 = c[3] * inv;
+        a2 = 0.0f;
+    }
 };
 
 /** One channel's state of a biquad in transposed direct form II (the framework's IIR filter form). */
@@ -49,9 +60,22 @@ struct BiquadState
     /** Runs a block in place, then snaps the state to zero once (as the framework's filter does). */
     void processBlock (const BiquadCoefficients& c, float* data, int numSamples) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
-            data[i] = process (c, data[i]);
+        // The state lives in locals for the loop: the samples could alias it, which would
+        // otherwise force a store and a load of the state for every sample.
+        const auto b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.a1, a2 = c.a2;
+        auto z1 = s1, z2 = s2;
 
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto x = data[i];
+            const auto y = b0 * x + z1;
+            z1 = b1 * x - a1 * y + z2;
+            z2 = b2 * x - a2 * y;
+            data[i] = y;
+        }
+
+        s1 = z1;
+        s2 = z2;
         snapToZero();
     }
 };
@@ -81,6 +105,30 @@ struct BiquadDirectFormOne
         }
 
         x1 = in1; x2 = in2; y1 = out1; y2 = out2;
+    }
+
+    /** Runs two channels through the same coefficients in one loop: the two recursions are
+        independent, so the processor overlaps them instead of waiting on one. */
+    static void processPair (const BiquadCoefficients& c, BiquadDirectFormOne& left, BiquadDirectFormOne& right,
+                             float* l, float* r, int numSamples) noexcept
+    {
+        const double b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.a1, a2 = c.a2;
+        auto lx1 = left.x1, lx2 = left.x2, ly1 = left.y1, ly2 = left.y2;
+        auto rx1 = right.x1, rx2 = right.x2, ry1 = right.y1, ry2 = right.y2;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double xl = l[i], xr = r[i];
+            const auto yl = b0 * xl + b1 * lx1 + b2 * lx2 - a1 * ly1 - a2 * ly2;
+            const auto yr = b0 * xr + b1 * rx1 + b2 * rx2 - a1 * ry1 - a2 * ry2;
+            lx2 = lx1; lx1 = xl; ly2 = ly1; ly1 = yl;
+            rx2 = rx1; rx1 = xr; ry2 = ry1; ry1 = yr;
+            l[i] = (float) yl;
+            r[i] = (float) yr;
+        }
+
+        left.x1 = lx1; left.x2 = lx2; left.y1 = ly1; left.y2 = ly2;
+        right.x1 = rx1; right.x2 = rx2; right.y1 = ry1; right.y2 = ry2;
     }
 
     /** The state a section that passes its input unchanged would have after this block, so a

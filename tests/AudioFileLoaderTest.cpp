@@ -8,16 +8,6 @@
 
 using audiofiles::TempFolder;
 
-namespace
-{
-    /** Waits until the background read has delivered everything (or a generous time passed). */
-    void waitUntilLoaded (const bo::AudioFileLoader& loader)
-    {
-        for (int i = 0; i < 5000 && loader.loadedSamples.load() < loader.totalSamples.load(); ++i)
-            juce::Thread::sleep (1);
-    }
-}
-
 // Every format the player lists and the framework can write is read back whole: the right channel
 // count and length, and the samples (Ogg Vorbis is lossy, so it is compared by level).
 TEST (AudioFileLoader, ReadsEachWritableFormatWithItsChannelsAndLength)
@@ -45,7 +35,7 @@ TEST (AudioFileLoader, ReadsEachWritableFormatWithItsChannelsAndLength)
         bo::AudioFileLoader loader;
         juce::AudioBuffer<float> target (2, 10);
         ASSERT_TRUE (loader.load (file, target, 0, 44100));
-        waitUntilLoaded (loader);
+        audiofiles::waitUntilLoaded (loader);
 
         EXPECT_EQ (target.getNumChannels(), c.channels);
         EXPECT_EQ (loader.totalSamples.load(), c.samples);
@@ -99,7 +89,7 @@ TEST (AudioFileLoader, ReadsFirstChunkAtOnceAndTheRestInTheBackground)
         EXPECT_EQ (loader.totalSamples.load(), c.expectedTotal);
         EXPECT_GE (loader.loadedSamples.load(), c.expectedFirst);
 
-        waitUntilLoaded (loader);
+        audiofiles::waitUntilLoaded (loader);
         EXPECT_EQ (loader.loadedSamples.load(), c.expectedTotal);
         EXPECT_LT (audiofiles::maxDifference (source, target, c.expectedTotal), 1.0f / 4194304.0f);
 
@@ -123,7 +113,7 @@ TEST (AudioFileLoader, SecondLoadReplacesARunningOne)
     juce::AudioBuffer<float> target;
     ASSERT_TRUE (loader.load (temp.file ("long.wav"), target, 0, 44100));
     ASSERT_TRUE (loader.load (temp.file ("other.wav"), target, 0, 44100));
-    waitUntilLoaded (loader);
+    audiofiles::waitUntilLoaded (loader);
     juce::Thread::sleep (20);
 
     EXPECT_EQ (target.getNumSamples(), otherSignal.getNumSamples());

@@ -57,6 +57,14 @@ inline float maxDifference (const juce::AudioBuffer<float>& a, const juce::Audio
     return d;
 }
 
+/** Waits until a loader's background read has delivered everything (or a generous time passed). */
+template <typename Loader>
+void waitUntilLoaded (const Loader& loader)
+{
+    for (int i = 0; i < 5000 && loader.loadedSamples.load() < loader.totalSamples.load(); ++i)
+        juce::Thread::sleep (1);
+}
+
 /** A fresh folder under the system's temporary folder, deleted with the object. */
 struct TempFolder
 {

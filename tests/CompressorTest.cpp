@@ -25,17 +25,25 @@ struct CompSettings
     bool autoMakeup = false, programRelease = false;
 };
 
-/** A processor with only this compressor on (the output limiter off, so levels pass as they are). */
-std::unique_ptr<BoEffectAudioProcessor> processorWith (const Instance& where, const CompSettings& s, int blockSize = 512)
+/** Switches this compressor on with the given settings (the output limiter off, so levels pass
+    as they are) and resets the processor. */
+void setUp (BoEffectAudioProcessor& processor, const Instance& where, const CompSettings& s)
 {
     const juce::String p (where.prefix);
-    return makeProcessorWith ({ { p + cid::enabled, 1.0f }, { p + cid::threshold, s.threshold }, { p + cid::ratio, s.ratio },
-                                { p + cid::knee, s.knee }, { p + cid::makeup, s.makeup }, { p + cid::parallelMix, s.mix },
-                                { p + cid::attack, s.attack }, { p + cid::release, s.release }, { p + cid::peakRms, s.peakRms },
-                                { p + cid::feedforwardBackward, s.feedback }, { p + cid::autoMakeup, s.autoMakeup ? 1.0f : 0.0f },
-                                { p + cid::programRelease, s.programRelease ? 1.0f : 0.0f },
-                                { bo::ids::limiter::enabled, 0.0f } },
-                              fs, blockSize, where.channels);
+    resetWith (processor, { { p + cid::enabled, 1.0f }, { p + cid::threshold, s.threshold }, { p + cid::ratio, s.ratio },
+                            { p + cid::knee, s.knee }, { p + cid::makeup, s.makeup }, { p + cid::parallelMix, s.mix },
+                            { p + cid::attack, s.attack }, { p + cid::release, s.release }, { p + cid::peakRms, s.peakRms },
+                            { p + cid::feedforwardBackward, s.feedback }, { p + cid::autoMakeup, s.autoMakeup ? 1.0f : 0.0f },
+                            { p + cid::programRelease, s.programRelease ? 1.0f : 0.0f },
+                            { bo::ids::limiter::enabled, 0.0f } });
+}
+
+/** A processor with only this compressor on. */
+std::unique_ptr<BoEffectAudioProcessor> processorWith (const Instance& where, const CompSettings& s)
+{
+    auto p = makeProcessorWith ({}, fs, 512, where.channels);
+    setUp (*p, where, s);
+    return p;
 }
 
 /** The gain the signal got at each input sample: output (late by the latency) over input. */
@@ -73,12 +81,15 @@ TEST (Compressor, StaticCurveThresholdRatioKneeMakeup)
     };
 
     for (const auto& where : instances)
+    {
+        auto p = makeProcessorWith ({}, fs, 512, where.channels);
+
         for (const auto& c : cases)
         {
             CompSettings s;
             s.threshold = c.threshold; s.ratio = c.ratio; s.knee = c.knee; s.makeup = c.makeup; s.mix = c.mix;
             s.autoMakeup = c.autoMakeup; s.peakRms = 1.0f; s.attack = 1.0f; s.release = 10.0f;
-            auto p = processorWith (where, s);
+            setUp (*p, where, s);
 
             const auto amplitude = std::sqrt (2.0f) * std::pow (10.0f, c.levelDb / 20.0f);
             const auto in = sine (1000.0, fs, 14400, amplitude);
@@ -90,6 +101,7 @@ TEST (Compressor, StaticCurveThresholdRatioKneeMakeup)
                 << where.prefix << " " << where.channels << " ch: T " << c.threshold << " R " << c.ratio << " knee " << c.knee
                 << " level " << c.levelDb << " makeup " << c.makeup << (c.autoMakeup ? " (auto)" : "") << " mix " << c.mix;
         }
+    }
 }
 
 // Steps between two constant levels, both above the threshold of a hard knee: the detector's
@@ -110,12 +122,15 @@ TEST (Compressor, AttackAndReleaseTiming)
     constexpr int at = 72000; // 1.5 s at the first level
 
     for (const auto& where : instances)
+    {
+        auto p = makeProcessorWith ({}, fs, 512, where.channels);
+
         for (const auto& c : cases)
         {
             CompSettings s;
             s.threshold = threshold; s.ratio = ratio; s.attack = c.attack; s.release = c.release;
             s.programRelease = c.programRelease;
-            auto p = processorWith (where, s);
+            setUp (*p, where, s);
 
             const auto in = step (at + 48000, at, c.rising ? lo : hi, c.rising ? hi : lo);
             auto b = onAllChannels (in, where.channels);
@@ -138,6 +153,7 @@ TEST (Compressor, AttackAndReleaseTiming)
                 << where.prefix << " " << where.channels << " ch: attack " << c.attack << " release " << c.release
                 << (c.programRelease ? " program release" : "") << (c.rising ? " rising" : " falling");
         }
+    }
 }
 
 // One gain for both channels, from the louder one: a loud guitar on the left takes a quiet right

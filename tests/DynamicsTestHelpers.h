@@ -13,18 +13,23 @@ namespace dyntest
 
 using Settings = std::initializer_list<std::pair<juce::String, float>>;
 
-/** A processor without oversampling whose parameters hold the given values from the first sample
-    on: the values are set, then the processor is prepared again (ramps and faders start at them). */
+/** Sets the values, then prepares the processor again, so that they hold from the next sample on
+    (ramps and faders start at them) and every effect starts from its reset state. */
+inline void resetWith (BoEffectAudioProcessor& p, Settings settings)
+{
+    for (const auto& [id, value] : settings)
+        testutil::setParam (p.getParameters(), id, value);
+
+    p.prepareToPlay (p.getSampleRate(), p.getBlockSize());
+}
+
+/** A processor without oversampling whose parameters hold the given values from the first sample. */
 inline std::unique_ptr<BoEffectAudioProcessor> makeProcessorWith (Settings settings, double sampleRate = 48000.0,
                                                                   int blockSize = 512, int channels = 2)
 {
     auto p = testutil::makeProcessor (sampleRate, blockSize, channels);
     p->setOversamplingFactor (0);
-
-    for (const auto& [id, value] : settings)
-        testutil::setParam (p->getParameters(), id, value);
-
-    p->prepareToPlay (sampleRate, blockSize);
+    resetWith (*p, settings);
     return p;
 }
 

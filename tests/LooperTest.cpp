@@ -32,12 +32,6 @@ juce::AudioBuffer<float> guitarClip (int numSamples = 72000)
     return clip;
 }
 
-void waitUntilLoaded (const bo::AudioFileLoader& loader)
-{
-    for (int i = 0; i < 5000 && loader.loadedSamples.load() < loader.totalSamples.load(); ++i)
-        juce::Thread::sleep (1);
-}
-
 void press (Looper& looper, const char* id)
 {
     looper.parameterChanged (id, 1.0f);
@@ -300,7 +294,7 @@ TEST_F (LooperFixture, SaveReloadAndFailedLoads)
     other.prepare (rate, 10.0);
     ASSERT_TRUE (other.loadFile (file));
     ASSERT_EQ (other.getLoopLength(), clip.getNumSamples());
-    waitUntilLoaded (other.fileLoader);
+    audiofiles::waitUntilLoaded (other.fileLoader);
     EXPECT_LE (audiofiles::maxDifference (other.getLoopBuffer(), clip, clip.getNumSamples()), 1.0f / 8388608.0f);
 
     // Saving a shorter loop over the file replaces it.

@@ -346,6 +346,12 @@ TEST (PitchShifter, ProcessingAllocatesNothingAndMonoUsesTheFirstChannel)
 
     EXPECT_EQ (spectralCounter.count(), 0u) << "spectral";
 
+    // Re-preparing at the same rate and block size (the chain does it on the audio thread after a
+    // state load) resets the engines in place.
+    testutil::AllocationCounter reprepareCounter;
+    shifter.prepare (rate, blockSize);
+    EXPECT_EQ (reprepareCounter.count(), 0u) << "re-prepare";
+
     // A mono block is the left channel of a stereo block whose right channel is a copy.
     auto mono = makeShifter (0, { { ps::octPlus1, 1.0f }, { ps::semitones, 3.0f } });
     auto stereo = makeShifter (0, { { ps::octPlus1, 1.0f }, { ps::semitones, 3.0f } });

@@ -94,11 +94,16 @@ void SpectralVoiceEngine::install (std::unique_ptr<Configuration> fresh)
     const auto generation = fresh->generation;
 
     {
+        // A build that finished after a newer one was installed is dropped.
         const juce::SpinLock::ScopedLockType sl (lock);
+
+        if (current != nullptr && current->generation > generation)
+            return;
+
         std::swap (current, fresh);
+        installedGeneration.store (generation);
     }
 
-    installedGeneration.store (generation);
     // The old configuration is destroyed here, off the audio thread and outside the lock.
 }
 

@@ -77,11 +77,13 @@ void SplitRealFft::setSize (int fftSize)
         postTwiddle[(size_t) k] = { (float) std::cos (b), (float) std::sin (b) };
     }
 
+    // Estimated plans: the same algorithm on every machine and run, whatever the load, so results
+    // do not depend on timings taken while planning.
     std::lock_guard<std::mutex> lock (plannerMutex());
     bufferIn = reinterpret_cast<std::complex<float>*> (fftwf_malloc (sizeof (fftwf_complex) * (size_t) half));
     bufferOut = reinterpret_cast<std::complex<float>*> (fftwf_malloc (sizeof (fftwf_complex) * (size_t) half));
-    forwardPlan = fftwf_plan_dft_1d (half, asFftw (bufferIn), asFftw (bufferOut), FFTW_FORWARD, FFTW_MEASURE);
-    inversePlan = fftwf_plan_dft_1d (half, asFftw (bufferIn), asFftw (bufferOut), FFTW_BACKWARD, FFTW_MEASURE);
+    forwardPlan = fftwf_plan_dft_1d (half, asFftw (bufferIn), asFftw (bufferOut), FFTW_FORWARD, FFTW_ESTIMATE);
+    inversePlan = fftwf_plan_dft_1d (half, asFftw (bufferIn), asFftw (bufferOut), FFTW_BACKWARD, FFTW_ESTIMATE);
     size = fftSize;
 }
 

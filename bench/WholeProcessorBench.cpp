@@ -1,0 +1,231 @@
+#include "BenchHelpers.h"
+#include "core/BoEffectAudioProcessor.h"
+#include "core/ParameterIds.h"
+
+#include <fstream>
+#include <unistd.h>
+
+// The whole processor at 48 kHz stereo with 128-sample blocks in three set-ups: a new instance as
+// created, every module switched on at its defaults, and every module at its heaviest settings
+// (largest graphic equalisers with both analysers, 16x oversampling, the spectral pitch engine
+// with all its voices, long reverb and delay tails ringing in all six comparison slots). Each
+// runs on a guitar-like signal and on silence (argument 1), and reports the mean share of the
+// deadline, the slowest block and the slowest block over the median block.
+
+namespace
+{
+    enum Setup { freshInstance = 0, allModulesDefault = 1, allModulesHeaviest = 2 };
+
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 128;
+
+    void setPlain (BoEffectAudioProcessor& p, const juce::String& id, float plain)
+    {
+        if (auto* param = p.getParameters().getParameter (id))
+            param->setValueNotifyingHost (param->convertTo0to1 (plain));
+    }
+
+    void setNormalised (BoEffectAudioProcessor& p, const juce::String& id, float normalised)
+    {
+        if (auto* param = p.getParameters().getParameter (id))
+            param->setValueNotifyingHost (normalised);
+    }
+
+    void switchEveryModuleOn (BoEffectAudioProcessor& p)
+    {
+        for (auto* param : p.getParameters().processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            {
+                const auto& id = ranged->getParameterID();
+
+                if (id.endsWith ("Enabled") && ! id.startsWith ("test") && id != bo::ids::tunerEnabled)
+                    ranged->setValueNotifyingHost (1.0f);
+            }
+    }
+
+    void runBlocks (BoEffectAudioProcessor& p, juce::AudioBuffer<float>& block, int count, bool pumpMessages)
+    {
+        juce::MidiBuffer midi;
+
+        for (int i = 0; i < count; ++i)
+        {
+            benchutil::fillTestSignal (block, sampleRate, i * blockSize);
+            p.processBlock (block, midi);
+
+            if (pumpMessages && i % 16 == 0)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        }
+    }
+
+    void applyHeaviestSettings (BoEffectAudioProcessor& p)
+    {
+        namespace ids = bo::ids;
+
+        switchEveryModuleOn (p);
+
+        for (const auto* prefix : { ids::prefix::geq1, ids::prefix::geq2 })
+            setNormalised (p, juce::String (prefix) + ids::graphicEQ::bands, 1.0f);   // 121 bands
+
+        for (const auto* prefix : { ids::prefix::eq1, ids::prefix::eq2 })
+            setNormalised (p, juce::String (prefix) + ids::eqSlot::fftMode, 1.0f);    // both analysers
+
+        const juce::String ps (ids::prefix::ps);
+        setNormalised (p, ps + ids::pitchShifter::algorithm, 1.0f);                   // spectral engine
+
+        for (const auto* voice : { ids::pitchShifter::octMinus2, ids::pitchShifter::octMinus1, ids::pitchShifter::octBase,
+                                   ids::pitchShifter::octPlus1, ids::pitchShifter::octPlus2 })
+            setPlain (p, ps + voice, 0.5f);
+
+        setNormalised (p, ids::reverb::roomSize, 1.0f);
+        setPlain (p, ids::reverb::mix, 0.5f);
+        setNormalised (p, ids::delay::feedback, 0.9f);
+        setPlain (p, ids::delay::mix, 0.5f);
+    }
+
+    void makeHeaviest (BoEffectAudioProcessor& p, juce::AudioBuffer<float>& block)
+    {
+        p.setOversamplingFactor (16);
+
+        // Every slot gets the heaviest settings with the signal running, so each leaves a ringing
+        // reverb and delay tail behind when the next one is selected.
+        for (const auto* slot : bo::ids::slot::selectSlot)
+        {
+            setNormalised (p, slot, 1.0f);
+            runBlocks (p, block, 60, true);
+            applyHeaviestSettings (p);
+            runBlocks (p, block, 200, true);
+            setNormalised (p, slot, 0.0f);
+        }
+    }
+}
+
+static void BM_WholeProcessor (benchmark::State& state)
+{
+    const auto setup = (int) state.range (0);
+    const bool silence = state.range (1) != 0;
+
+    BoEffectAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> block (2, blockSize);
+
+    if (setup != freshInstance)
+        switchEveryModuleOn (processor);
+
+    if (setup == allModulesHeaviest)
+        makeHeaviest (processor, block);
+
+    runBlocks (processor, block, 400, true);   // fades and switches settle
+
+    juce::MidiBuffer midi;
+    std::vector<double> times;
+    times.reserve (1 << 20);
+    int offset = 0;
+
+    for (auto _ : state)
+    {
+        if (silence)
+            block.clear();
+        else
+            benchutil::fillTestSignal (block, sampleRate, offset);
+
+        const auto began = std::chrono::steady_clock::now();
+        processor.processBlock (block, midi);
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
+
+        if (times.size() < times.capacity())
+            times.push_back (seconds);
+
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+        offset += blockSize;
+    }
+
+    benchutil::reportDeadlineShare (state, blockSize, sampleRate);
+
+    if (! times.empty())
+    {
+        auto sorted = times;
+        std::sort (sorted.begin(), sorted.end());
+        const auto median = sorted[sorted.size() / 2];
+        const auto worst = sorted.back();
+        state.counters["worst%"] = 100.0 * worst / (blockSize / sampleRate);
+        state.counters["worst/median"] = median > 0.0 ? worst / median : 0.0;
+    }
+}
+BENCHMARK (BM_WholeProcessor)
+    ->ArgNames ({ "setup", "silence" })
+    ->Args ({ freshInstance, 0 })->Args ({ freshInstance, 1 })
+    ->Args ({ allModulesDefault, 0 })->Args ({ allModulesDefault, 1 })
+    ->Args ({ allModulesHeaviest, 0 })->Args ({ allModulesHeaviest, 1 })
+    ->MinTime (2.0);
+
+// Resident memory that one prepared, idle instance adds at 48 kHz (nothing recorded or loaded).
+static void BM_IdleInstanceResidentMemory (benchmark::State& state)
+{
+    const auto residentBytes = []
+    {
+        std::ifstream statm ("/proc/self/statm");
+        long pages = 0, resident = 0;
+        statm >> pages >> resident;
+        return (double) resident * (double) sysconf (_SC_PAGESIZE);
+    };
+
+    double added = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto before = residentBytes();
+        auto processor = std::make_unique<BoEffectAudioProcessor>();
+        processor->setRateAndBufferSizeDetails (sampleRate, 512);
+        processor->prepareToPlay (sampleRate, 512);
+        added = residentBytes() - before;
+        benchmark::DoNotOptimize (processor.get());
+    }
+
+    state.counters["residentMB"] = added / (1024.0 * 1024.0);
+}
+BENCHMARK (BM_IdleInstanceResidentMemory)->Iterations (1);
+
+// One module switched on at its defaults, all others as created: where the cost of the chain goes.
+// Argument: index of the module's switch among the "...Enabled" parameters.
+static void BM_SingleModule (benchmark::State& state)
+{
+    BoEffectAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    juce::StringArray switches;
+
+    for (auto* param : processor.getParameters().processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            if (ranged->getParameterID().endsWith ("Enabled") && ! ranged->getParameterID().startsWith ("test")
+                && ranged->getParameterID() != bo::ids::tunerEnabled)
+                switches.add (ranged->getParameterID());
+
+    const auto index = (int) state.range (0);
+
+    if (index >= switches.size())
+    {
+        state.SkipWithError ("no such module");
+        return;
+    }
+
+    setNormalised (processor, switches[index], 1.0f);
+    state.SetLabel (switches[index].toStdString());
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    runBlocks (processor, block, 400, true);
+    juce::MidiBuffer midi;
+    int offset = 0;
+
+    for (auto _ : state)
+    {
+        benchutil::fillTestSignal (block, sampleRate, offset);
+        processor.processBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+        offset += blockSize;
+    }
+
+    benchutil::reportDeadlineShare (state, blockSize, sampleRate);
+}
+BENCHMARK (BM_SingleModule)->DenseRange (0, 19);

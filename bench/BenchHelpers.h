@@ -27,7 +27,9 @@ inline void fillTestSignal (juce::AudioBuffer<float>& buffer, double sampleRate,
         }
 }
 
-/** Adds the share of the real-time deadline that one block used, as a counter named "deadline%". */
+/** Adds the share of the real-time deadline that one block used, as a counter named "deadline%".
+    It is a rate counter, so the console prints it with a time unit: "3.5s" reads 3.5 %, "9.6ms"
+    reads 0.0096 %. */
 inline void reportDeadlineShare (benchmark::State& state, int blockSize, double sampleRate)
 {
     const auto blockSeconds = blockSize / sampleRate;

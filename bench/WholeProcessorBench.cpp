@@ -3,14 +3,16 @@
 #include "core/ParameterIds.h"
 
 #include <fstream>
+#include <limits>
 #include <unistd.h>
 
 // The whole processor at 48 kHz stereo with 128-sample blocks in three set-ups: a new instance as
 // created, every module switched on at its defaults, and every module at its heaviest settings
 // (largest graphic equalisers with both analysers, 16x oversampling, the spectral pitch engine
 // with all its voices, long reverb and delay tails ringing in all six comparison slots). Each
-// runs on a guitar-like signal and on silence (argument 1), and reports the mean share of the
-// deadline, the slowest block and the slowest block over the median block.
+// runs on a guitar-like signal and on silence (argument 1). BM_WholeProcessor reports the mean
+// share of the deadline, BM_WholeProcessorBlocks the slowest block and the slowest block over the
+// median block.
 
 namespace
 {
@@ -99,58 +101,54 @@ namespace
     }
 }
 
-static void BM_WholeProcessor (benchmark::State& state)
+namespace
 {
-    const auto setup = (int) state.range (0);
-    const bool silence = state.range (1) != 0;
+    /** A prepared processor in one of the set-ups, with its fades and switches settled. */
+    std::unique_ptr<BoEffectAudioProcessor> makeProcessor (int setup, juce::AudioBuffer<float>& block)
+    {
+        auto processor = std::make_unique<BoEffectAudioProcessor>();
+        processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor->prepareToPlay (sampleRate, blockSize);
 
-    BoEffectAudioProcessor processor;
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
-    juce::AudioBuffer<float> block (2, blockSize);
+        if (setup != freshInstance)
+            switchEveryModuleOn (*processor);
 
-    if (setup != freshInstance)
-        switchEveryModuleOn (processor);
+        if (setup == allModulesHeaviest)
+            makeHeaviest (*processor, block);
 
-    if (setup == allModulesHeaviest)
-        makeHeaviest (processor, block);
+        runBlocks (*processor, block, 400, true);
+        return processor;
+    }
 
-    runBlocks (processor, block, 400, true);   // fades and switches settle
-
-    juce::MidiBuffer midi;
-    std::vector<double> times;
-    times.reserve (1 << 20);
-    int offset = 0;
-
-    for (auto _ : state)
+    void fillInput (juce::AudioBuffer<float>& block, bool silence, int offset)
     {
         if (silence)
             block.clear();
         else
             benchutil::fillTestSignal (block, sampleRate, offset);
+    }
+}
 
-        const auto began = std::chrono::steady_clock::now();
-        processor.processBlock (block, midi);
-        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
+// Mean cost: the share of the deadline that a block takes on average.
+static void BM_WholeProcessor (benchmark::State& state)
+{
+    const auto setup = (int) state.range (0);
+    const bool silence = state.range (1) != 0;
 
-        if (times.size() < times.capacity())
-            times.push_back (seconds);
+    juce::AudioBuffer<float> block (2, blockSize);
+    auto processor = makeProcessor (setup, block);
+    juce::MidiBuffer midi;
+    int offset = 0;
 
+    for (auto _ : state)
+    {
+        fillInput (block, silence, offset);
+        processor->processBlock (block, midi);
         benchmark::DoNotOptimize (block.getReadPointer (0));
         offset += blockSize;
     }
 
     benchutil::reportDeadlineShare (state, blockSize, sampleRate);
-
-    if (! times.empty())
-    {
-        auto sorted = times;
-        std::sort (sorted.begin(), sorted.end());
-        const auto median = sorted[sorted.size() / 2];
-        const auto worst = sorted.back();
-        state.counters["worst%"] = 100.0 * worst / (blockSize / sampleRate);
-        state.counters["worst/median"] = median > 0.0 ? worst / median : 0.0;
-    }
 }
 BENCHMARK (BM_WholeProcessor)
     ->ArgNames ({ "setup", "silence" })
@@ -158,6 +156,65 @@ BENCHMARK (BM_WholeProcessor)
     ->Args ({ allModulesDefault, 0 })->Args ({ allModulesDefault, 1 })
     ->Args ({ allModulesHeaviest, 0 })->Args ({ allModulesHeaviest, 1 })
     ->MinTime (2.0);
+
+// Block-to-block cost: the slowest block against the deadline and against the median block.
+// A single timing of a block also catches whatever the machine did meanwhile (timer and device
+// interrupts, another process, a virtual machine's host): even a loop of fixed arithmetic shows
+// blocks 20 to 100 times its median here. So the same input runs through several identical
+// instances one after another, and each block counts with the fastest of its timings: the
+// machine's interruptions land on different blocks in each run and drop out, while the work the
+// processor itself does on some blocks (an FFT every few blocks, a spectral burst per interval)
+// is in every run and stays. "worst%" and "worst/median" are those figures; "rawWorst%" is the
+// slowest single timing, interruptions included.
+static void BM_WholeProcessorBlocks (benchmark::State& state)
+{
+    const auto setup = (int) state.range (0);
+    const bool silence = state.range (1) != 0;
+    constexpr int runs = 5, blocks = 3000;
+
+    std::vector<double> fastest ((size_t) blocks, std::numeric_limits<double>::max());
+    double rawWorst = 0.0;
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        for (int run = 0; run < runs; ++run)
+        {
+            juce::AudioBuffer<float> block (2, blockSize);
+            auto processor = makeProcessor (setup, block);
+
+            for (int i = 0; i < blocks; ++i)
+            {
+                fillInput (block, silence, i * blockSize);
+
+                const auto began = std::chrono::steady_clock::now();
+                processor->processBlock (block, midi);
+                const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
+
+                benchmark::DoNotOptimize (block.getReadPointer (0));
+                fastest[(size_t) i] = std::min (fastest[(size_t) i], seconds);
+                rawWorst = std::max (rawWorst, seconds);
+            }
+        }
+    }
+
+    auto sorted = fastest;
+    std::sort (sorted.begin(), sorted.end());
+    const auto median = sorted[sorted.size() / 2];
+    const auto deadline = blockSize / sampleRate;
+
+    state.counters["median%"] = 100.0 * median / deadline;
+    state.counters["worst%"] = 100.0 * sorted.back() / deadline;
+    state.counters["worst/median"] = median > 0.0 ? sorted.back() / median : 0.0;
+    state.counters["rawWorst%"] = 100.0 * rawWorst / deadline;
+}
+BENCHMARK (BM_WholeProcessorBlocks)
+    ->ArgNames ({ "setup", "silence" })
+    ->Args ({ freshInstance, 0 })->Args ({ freshInstance, 1 })
+    ->Args ({ allModulesDefault, 0 })->Args ({ allModulesDefault, 1 })
+    ->Args ({ allModulesHeaviest, 0 })->Args ({ allModulesHeaviest, 1 })
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
 
 // Resident memory that one prepared, idle instance adds at 48 kHz (nothing recorded or loaded).
 static void BM_IdleInstanceResidentMemory (benchmark::State& state)

@@ -2,6 +2,8 @@
 
 #include "core/ParameterIds.h"
 
+#include <cstring>
+
 namespace bo::dsp
 {
 
@@ -417,9 +419,12 @@ void AdvancedLooper::parameterChanged (const juce::String& id, float value)
     }
     else if (id.startsWith (aid::gainPrefix))
     {
-        const auto k = id.getLastCharacters (1).getIntValue();
+        // The slot digit is read in place: a host may automate from its audio thread, where no
+        // string is built.
+        const auto prefixLength = (int) std::strlen (aid::gainPrefix);
+        const auto k = id.length() == prefixLength + 1 ? (int) (id[prefixLength] - '0') : -1;
 
-        if (validSlot (k) && id.length() == juce::String (aid::gainPrefix).length() + 1)
+        if (validSlot (k))
         {
             slots[(size_t) k].gainDb = value;
             slots[(size_t) k].gainLinear = loopGainFromDb (value);

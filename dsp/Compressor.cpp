@@ -42,27 +42,29 @@ void Compressor::attach (juce::AudioProcessorValueTreeState* tree, const juce::S
 
 void Compressor::parameterChanged (const juce::String& parameterId, float newValue)
 {
-    if (parameterId.startsWith (prefix))
-        storeValue (parameterId.substring (prefix.length()), newValue);
+    // Found among the ids stored at attach time: a host may automate from its audio thread,
+    // where no string is built.
+    if (const auto index = listeners.indexOf (parameterId); index >= 0)
+        storeValue (suffixes[index], newValue);
 }
 
-void Compressor::storeValue (const juce::String& suffix, float value)
+void Compressor::storeValue (const char* suffix, float value)
 {
     // The envelope's times are set on the audio thread only (it reads them every sample), so
     // attack and release only store their values here.
-    if (suffix == id::threshold)                { threshold.setRawValue (value); updateMakeup(); }
-    else if (suffix == id::ratio)               { ratio.setRawValue (value); updateMakeup(); }
-    else if (suffix == id::attack)              attack.setRawValue (value);
-    else if (suffix == id::release)             release.setRawValue (value);
-    else if (suffix == id::makeup)              { makeupSettingDb.exchange (value); updateMakeup(); }
-    else if (suffix == id::autoMakeup)          { autoMakeup.exchange (value > 0.5f); updateMakeup(); }
-    else if (suffix == id::enabled)             fader.setDesiredState (value > 0.5f);
-    else if (suffix == id::knee)                knee.setRawValue (value);
-    else if (suffix == id::feedforwardBackward) feedforwardBackward.setRawValue (value);
-    else if (suffix == id::peakRms)             peakRms.setRawValue (value);
-    else if (suffix == id::parallelMix)         parallelMix.setRawValue (value);
-    else if (suffix == id::programRelease)      programRelease.exchange (value > 0.5f);
-    else if (suffix == id::autoAttack)          autoAttack.exchange (value > 0.5f);
+    if (sameId (suffix, id::threshold))                { threshold.setRawValue (value); updateMakeup(); }
+    else if (sameId (suffix, id::ratio))               { ratio.setRawValue (value); updateMakeup(); }
+    else if (sameId (suffix, id::attack))              attack.setRawValue (value);
+    else if (sameId (suffix, id::release))             release.setRawValue (value);
+    else if (sameId (suffix, id::makeup))              { makeupSettingDb.exchange (value); updateMakeup(); }
+    else if (sameId (suffix, id::autoMakeup))          { autoMakeup.exchange (value > 0.5f); updateMakeup(); }
+    else if (sameId (suffix, id::enabled))             fader.setDesiredState (value > 0.5f);
+    else if (sameId (suffix, id::knee))                knee.setRawValue (value);
+    else if (sameId (suffix, id::feedforwardBackward)) feedforwardBackward.setRawValue (value);
+    else if (sameId (suffix, id::peakRms))             peakRms.setRawValue (value);
+    else if (sameId (suffix, id::parallelMix))         parallelMix.setRawValue (value);
+    else if (sameId (suffix, id::programRelease))      programRelease.exchange (value > 0.5f);
+    else if (sameId (suffix, id::autoAttack))          autoAttack.exchange (value > 0.5f);
 }
 
 void Compressor::updateMakeup() noexcept

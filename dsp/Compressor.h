@@ -55,7 +55,7 @@ private:
         float feedback, peakRms, releaseMs, attackMs, threshold, mix;
     };
 
-    void storeValue (const juce::String& suffix, float value);
+    void storeValue (const char* suffix, float value);
     void updateMakeup() noexcept;
     void setEnvelopeTimes (float attackMs, float releaseMs) noexcept;
     float computeGain (float detector, const DetectorSettings& s, bool useProgramRelease, bool useAutoAttack) noexcept;

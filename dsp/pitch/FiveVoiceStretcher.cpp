@@ -1,4 +1,5 @@
 #include "FiveVoiceStretcher.h"
+#include "FastMath.h"
 
 #include <algorithm>
 #include <climits>
@@ -278,14 +279,14 @@ void FiveVoiceStretcher::rotatePhases (int ch) noexcept
     auto* prev = previousInput.data() + (size_t) ch * (size_t) bins;
 
     for (int b = 0; b < bins; ++b)
-        prev[b] *= rotation[(size_t) b];
+        prev[b] = multiply (prev[b], rotation[(size_t) b]);
 
     for (int a = 0; a < activeCount; ++a)
     {
         auto* o = voices[(size_t) activeList[(size_t) a]].output.data() + (size_t) ch * (size_t) bins;
 
         for (int b = 0; b < bins; ++b)
-            o[b] *= rotation[(size_t) b];
+            o[b] = multiply (o[b], rotation[(size_t) b]);
     }
 }
 
@@ -529,24 +530,6 @@ void FiveVoiceStretcher::formantStep (int v, int k) noexcept
     }
 }
 
-FiveVoiceStretcher::Complex FiveVoiceStretcher::interpolate (const Complex* values, int count, float position) noexcept
-{
-    const auto jf = std::floor (position);
-    const auto j = (int) jf;
-    const auto u = position - jf;
-    const auto at = [&] (int i) { return i >= 0 && i < count ? values[i] : Complex(); };
-    return at (j) * (1.0f - u) + at (j + 1) * u;
-}
-
-float FiveVoiceStretcher::interpolate (const float* values, int count, float position) noexcept
-{
-    const auto jf = std::floor (position);
-    const auto j = (int) jf;
-    const auto u = position - jf;
-    const auto at = [&] (int i) { return i >= 0 && i < count ? values[i] : 0.0f; };
-    return at (j) * (1.0f - u) + at (j + 1) * u;
-}
-
 void FiveVoiceStretcher::predict (int v, int ch) noexcept
 {
     auto& voice = voices[(size_t) v];
@@ -554,23 +537,25 @@ void FiveVoiceStretcher::predict (int v, int ch) noexcept
     const auto* energySource = (processFormants ? voice.inputEnergy.data() : inputEnergy.data()) + offset;
     const auto* in = input.data() + offset;
     const auto* prev = previousInput.data() + offset;
+    const auto* map = voice.map.data();
     auto* predictionEnergy = voice.predictionEnergy.data() + offset;
     auto* predictionInput = voice.predictionInput.data() + offset;
     auto* out = voice.output.data() + offset;
 
     for (int b = 0; b < bins; ++b)
     {
-        const auto& point = voice.map[(size_t) b];
-        const auto e = std::max (0.0f, point.gradient) * interpolate (energySource, bins, point.source);
+        const auto point = map[b];
+        const auto at = BinPosition::of (point.source);
+        const auto e = std::max (0.0f, point.gradient) * at.sample (energySource, bins);
         const auto e0 = predictionEnergy[b];
         predictionEnergy[b] = e;
 
-        const auto current = interpolate (in, bins, point.source);
-        const auto previous = interpolate (prev, bins, point.source);
+        const auto current = at.sample (in, bins);
+        const auto previous = at.sample (prev, bins);
         predictionInput[b] = current;
 
         // Advance the voice's previous output by the source's phase change over the interval.
-        out[b] = out[b] * (current * std::conj (previous)) / (std::max (e, e0) + 1.0e-15f);
+        out[b] = multiply (out[b], multiplyConjugate (current, previous)) / (std::max (e, e0) + 1.0e-15f);
     }
 }
 
@@ -586,9 +571,23 @@ float FiveVoiceStretcher::nextTimeFactor() noexcept
 
 void FiveVoiceStretcher::rePredict (int v, int k) noexcept
 {
+    // Time factors up to 2 are the same for every bin; above that each bin draws its own.
+    if (std::max (0.5f, timeFactor) <= 2.0f)
+        rePredictBins<false> (v, k);
+    else
+        rePredictBins<true> (v, k);
+}
+
+template <bool randomTimes>
+void FiveVoiceStretcher::rePredictBins (int v, int k) noexcept
+{
     auto& voice = voices[(size_t) v];
     const int from = bins * k / 8, to = bins * (k + 1) / 8;
     const int longStep = (int) std::lround ((double) fftSize / analysis.getInterval());
+    const auto longSteps = (float) longStep;
+    const auto* map = voice.map.data();
+    const auto constantTime = std::max (0.5f, timeFactor);
+    auto time = [this, constantTime] { return randomTimes ? nextTimeFactor() : constantTime; };
 
     auto normalised = [] (Complex phase, float e, Complex fallback)
     {
@@ -612,10 +611,9 @@ void FiveVoiceStretcher::rePredict (int v, int k) noexcept
                 main = ch;
 
         const auto offset = (size_t) main * (size_t) bins;
-        const auto* y = voice.output.data() + offset;
+        auto* y = voice.output.data() + offset;
         const auto* p = voice.predictionInput.data() + offset;
         const auto* in = input.data() + offset;
-        const auto& map = voice.map;
         const auto pb = p[b];
 
         // Phase from the neighbours (one bin and one "long step" of bins away on each side): each
@@ -624,24 +622,24 @@ void FiveVoiceStretcher::rePredict (int v, int k) noexcept
 
         if (b >= 1)
         {
-            const auto t1 = nextTimeFactor();
-            phase += y[b - 1] * (pb * std::conj (interpolate (in, bins, map[(size_t) b].source - t1)));
+            const auto t1 = time();
+            phase += multiply (y[b - 1], multiplyConjugate (pb, BinPosition::of (map[b].source - t1).sample (in, bins)));
 
             if (b >= longStep)
-                phase += y[b - longStep] * (pb * std::conj (interpolate (in, bins, map[(size_t) b].source - (float) longStep * t1)));
+                phase += multiply (y[b - longStep], multiplyConjugate (pb, BinPosition::of (map[b].source - longSteps * t1).sample (in, bins)));
         }
 
         if (b < bins - 1)
         {
-            const auto t2 = nextTimeFactor();
-            phase += y[b + 1] * std::conj (p[b + 1] * std::conj (interpolate (in, bins, map[(size_t) b + 1].source - t2)));
+            const auto t2 = time();
+            phase += multiplyConjugate (y[b + 1], multiplyConjugate (p[b + 1], BinPosition::of (map[b + 1].source - t2).sample (in, bins)));
 
             if (b < bins - longStep)
-                phase += y[b + longStep] * std::conj (p[b + longStep] * std::conj (interpolate (in, bins, map[(size_t) (b + longStep)].source - (float) longStep * t2)));
+                phase += multiplyConjugate (y[b + longStep], multiplyConjugate (p[b + longStep], BinPosition::of (map[b + longStep].source - longSteps * t2).sample (in, bins)));
         }
 
         const auto mainOutput = normalised (phase, voice.predictionEnergy[offset + (size_t) b], pb);
-        voice.output[offset + (size_t) b] = mainOutput;
+        y[b] = mainOutput;
 
         for (int ch = 0; ch < channels; ++ch)
         {
@@ -650,7 +648,7 @@ void FiveVoiceStretcher::rePredict (int v, int k) noexcept
 
             const auto idx = (size_t) ch * (size_t) bins + (size_t) b;
             const auto own = voice.predictionInput[idx];
-            voice.output[idx] = normalised (mainOutput * (own * std::conj (pb)), voice.predictionEnergy[idx], own);
+            voice.output[idx] = normalised (multiply (mainOutput, multiplyConjugate (own, pb)), voice.predictionEnergy[idx], own);
         }
     }
 }

@@ -80,10 +80,34 @@ private:
     void formantStep (int v, int k) noexcept;
     void predict (int v, int ch) noexcept;
     void rePredict (int v, int k) noexcept;
+    template <bool randomTimes> void rePredictBins (int v, int k) noexcept;
     float nextTimeFactor() noexcept;
 
-    static Complex interpolate (const Complex* values, int bins, float position) noexcept;
-    static float interpolate (const float* values, int bins, float position) noexcept;
+    /** A fractional bin position split into its floor and the weight of the bin above; sample
+        interpolates linearly between the two bins, counting bins outside 0 .. bins - 1 as 0. */
+    struct BinPosition
+    {
+        int index;
+        float weight;
+
+        static BinPosition of (float position) noexcept
+        {
+            // floor without a library call: truncation, one lower for negative non-integers.
+            auto j = (int) position;
+            j -= position < (float) j ? 1 : 0;
+            return { j, position - (float) j };
+        }
+
+        template <typename T>
+        T sample (const T* values, int count) const noexcept
+        {
+            if ((unsigned) index < (unsigned) (count - 1))
+                return values[index] * (1.0f - weight) + values[index + 1] * weight;
+
+            const auto at = [&] (int i) { return i >= 0 && i < count ? values[i] : T(); };
+            return at (index) * (1.0f - weight) + at (index + 1) * weight;
+        }
+    };
 
     int channels = 2, bins = 0, fftSize = 0;
     bool split = false;

@@ -1,3 +1,5 @@
+#include "UniqueTempFolder.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -6,9 +8,7 @@
 // Every test process gets its own user folder, so no test ever reads or writes the real settings.
 int main (int argc, char** argv)
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("vellicor2-tests-config", "", false);
-    home.createDirectory();
+    const auto home = makeUniqueTempFolder ("vellicor2-tests-config");
     // The framework finds the user application-data folder under $HOME/.config on Linux.
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);

@@ -94,10 +94,13 @@ void SpectralVoiceEngine::install (std::unique_ptr<Configuration> fresh)
     const auto generation = fresh->generation;
 
     {
-        // A build that finished after a newer one was installed is dropped.
+        // A build that finished after a newer one was installed is dropped, and so is a second
+        // build of the installed request (the message thread and the worker can both pick up
+        // the same request): installing it again would restart the running stretcher from
+        // silence in the middle of the signal.
         const juce::SpinLock::ScopedLockType sl (lock);
 
-        if (current != nullptr && current->generation > generation)
+        if (current != nullptr && current->generation >= generation)
             return;
 
         std::swap (current, fresh);
@@ -118,18 +121,28 @@ void SpectralVoiceEngine::requestConfiguration()
     updateLatency();
 
     // On the message thread the new configuration is built at once; from any other thread (a
-    // host automating from its audio thread) the background worker builds it.
-    if (prepared.load() && juce::MessageManager::existsAndIsCurrentThread())
-        install (build (generation));
+    // host automating from its audio thread) the background worker builds it. The worker takes
+    // only the requests handed to it, so it never builds a second copy of one being built here.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        if (prepared.load())
+            install (build (generation));
+    }
+    else
+    {
+        workerGeneration.store (generation);
+    }
 }
 
 int SpectralVoiceEngine::useTimeSlice()
 {
     if (prepared.load())
     {
-        const auto generation = requestedGeneration.load();
+        const auto generation = workerGeneration.load();
 
-        if (installedGeneration.load() != generation)
+        // Only the latest request is built; one that a later request (from any thread) or a
+        // prepare has overtaken is left alone.
+        if (generation != 0 && requestedGeneration.load() == generation && installedGeneration.load() != generation)
         {
             auto fresh = build (generation);
 

@@ -1,3 +1,5 @@
+#include "../UniqueTempFolder.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -5,9 +7,7 @@
 
 int main (int argc, char** argv)
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("vellicor2-host-tests-config", "", false);
-    home.createDirectory();
+    const auto home = makeUniqueTempFolder ("vellicor2-host-tests-config");
     // The framework finds the user application-data folder under $HOME/.config on Linux.
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);

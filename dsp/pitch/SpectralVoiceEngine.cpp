@@ -94,10 +94,9 @@ void SpectralVoiceEngine::install (std::unique_ptr<Configuration> fresh)
     const auto generation = fresh->generation;
 
     {
-        // A build that finished after a newer one was installed is dropped, and so is a second
-        // build of the installed request (the message thread and the worker can both pick up
-        // the same request): installing it again would restart the running stretcher from
-        // silence in the middle of the signal.
+        // A build that finished after the same or a newer one was installed is dropped: the
+        // worker may build a generation the message thread has already installed, and swapping
+        // that in again would restart the running stretcher mid-stream.
         const juce::SpinLock::ScopedLockType sl (lock);
 
         if (current != nullptr && current->generation >= generation)

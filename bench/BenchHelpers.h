@@ -64,49 +64,68 @@ public:
 private:
     double worstSeconds = 0.0;
 };
+/** The shared benchmark loop: per iteration one stereo block of the test signal, taken in turn
+    from a source of sourceSamples (0: 64 blocks), goes through process (block), timed as a whole
+    and, with a WorstBlock, each on its own; then the deadline share (and the worst block). */
+template <typename Process>
+void forEachBlock (benchmark::State& state, int blockSize, double sampleRate, Process&& process,
+                   WorstBlock* worst = nullptr, int sourceSamples = 0)
+{
+    juce::AudioBuffer<float> source (2, sourceSamples > 0 ? sourceSamples : blockSize * 64), block (2, blockSize);
+    fillTestSignal (source, sampleRate);
+    int offset = 0;
+
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, source, ch, offset, blockSize);
+
+        if (worst != nullptr)
+        {
+            const auto began = worst->start();
+            process (block);
+            worst->stop (began);
+        }
+        else
+        {
+            process (block);
+        }
+
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+        offset = (offset + blockSize) % (source.getNumSamples() - blockSize + 1);
+    }
+
+    reportDeadlineShare (state, blockSize, sampleRate);
+
+    if (worst != nullptr)
+        worst->report (state, blockSize, sampleRate);
+}
+
 /** Runs one effect's processStereo on blocks of state.range (0) samples of the test signal and
     reports the deadline share. */
 template <typename Effect>
 void runStereoEffect (benchmark::State& state, Effect& effect, double sampleRate)
 {
     const auto blockSize = (int) state.range (0);
-    juce::AudioBuffer<float> source (2, blockSize * 64), block (2, blockSize);
-    fillTestSignal (source, sampleRate);
-    int offset = 0;
+    forEachBlock (state, blockSize, sampleRate, [&] (juce::AudioBuffer<float>& block)
+                  { effect.processStereo (block.getWritePointer (0), block.getWritePointer (1), blockSize); });
+}
 
-    for (auto _ : state)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, source, ch, offset, blockSize);
-
-        effect.processStereo (block.getWritePointer (0), block.getWritePointer (1), blockSize);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-        offset = (offset + blockSize) % (source.getNumSamples() - blockSize + 1);
-    }
-
-    reportDeadlineShare (state, blockSize, sampleRate);
+/** Tells a processor the rate and block size, as a host does, and prepares it. */
+inline void prepareProcessor (juce::AudioProcessor& processor, double sampleRate, int blockSize)
+{
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
 }
 
 /** The benchmark loop of a whole prepared processor: one stereo block of the test signal per
-    iteration, then the deadline share. */
-inline void processBlocks (benchmark::State& state, juce::AudioProcessor& processor, int blockSize, double sampleRate)
+    iteration, then the deadline share (and, with a WorstBlock, the worst block). */
+inline void processBlocks (benchmark::State& state, juce::AudioProcessor& processor, int blockSize, double sampleRate,
+                           WorstBlock* worst = nullptr, int sourceSamples = 0)
 {
-    juce::AudioBuffer<float> source (2, blockSize * 64), block (2, blockSize);
-    fillTestSignal (source, sampleRate);
     juce::MidiBuffer midi;
-    int offset = 0;
-
-    for (auto _ : state)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, source, ch, offset, blockSize);
-
-        processor.processBlock (block, midi);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-        offset = (offset + blockSize) % (source.getNumSamples() - blockSize + 1);
-    }
-
-    reportDeadlineShare (state, blockSize, sampleRate);
+    forEachBlock (state, blockSize, sampleRate, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); },
+                  worst, sourceSamples);
 }
 
 } // namespace benchutil

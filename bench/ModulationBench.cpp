@@ -87,8 +87,7 @@ static void BM_ProcessorWithModulators (benchmark::State& state)
     const auto count = (int) state.range (0);
 
     BoEffectAudioProcessor processor;
-    processor.setRateAndBufferSizeDetails (benchRate, benchBlock);
-    processor.prepareToPlay (benchRate, benchBlock);
+    benchutil::prepareProcessor (processor, benchRate, benchBlock);
 
     auto& tree = processor.getParameters();
 

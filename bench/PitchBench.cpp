@@ -34,8 +34,7 @@ namespace
         constexpr double sampleRate = 48000.0;
 
         BoEffectAudioProcessor processor;
-        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
+        benchutil::prepareProcessor (processor, sampleRate, blockSize);
 
         set (processor, ps::enabled, 1.0f);
         set (processor, ps::semitones, 7.0f);

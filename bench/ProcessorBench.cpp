@@ -8,9 +8,7 @@ static void BM_ProcessorDefault (benchmark::State& state)
     constexpr double sampleRate = 48000.0;
 
     BoEffectAudioProcessor processor;
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
-
+    benchutil::prepareProcessor (processor, sampleRate, blockSize);
     benchutil::processBlocks (state, processor, blockSize, sampleRate);
 }
 BENCHMARK (BM_ProcessorDefault)->Arg (64)->Arg (128)->Arg (256);

@@ -78,24 +78,16 @@ void runSpaceBenchmark (benchmark::State& state, bool allTails)
     Effect effect;
     setUp (effect, blockSize);
 
-    juce::AudioBuffer<float> source (2, blockSize * 64), block (2, blockSize);
-    benchutil::fillTestSignal (source, sampleRate);
-    block.makeCopyOf (source);
-    block.setSize (2, blockSize, true);
-
     if (allTails)
-        startAllTails (effect, block, blockSize);
-
-    int offset = 0;
-
-    for (auto _ : state)
     {
-        for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, source, ch, offset, blockSize);
+        juce::AudioBuffer<float> signal (2, blockSize);
+        benchutil::fillTestSignal (signal, sampleRate);
+        startAllTails (effect, signal, blockSize);
+    }
 
+    benchutil::forEachBlock (state, blockSize, sampleRate, [&] (juce::AudioBuffer<float>& block)
+    {
         processBlock (effect, block, blockSize);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-        offset = (offset + blockSize) % (source.getNumSamples() - blockSize + 1);
 
         // A tail ends once it has been quiet for ten seconds; keep the worst case going.
         if (allTails && ringingVoices (effect) < Effect::numVoices - 1)
@@ -104,9 +96,7 @@ void runSpaceBenchmark (benchmark::State& state, bool allTails)
             startAllTails (effect, block, blockSize);
             state.ResumeTiming();
         }
-    }
-
-    benchutil::reportDeadlineShare (state, blockSize, sampleRate);
+    });
 }
 } // namespace
 

@@ -44,30 +44,11 @@ static void BM_ProcessorWithTuner (benchmark::State& state)
     constexpr double sampleRate = 48000.0;
 
     BoEffectAudioProcessor processor;
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
+    benchutil::prepareProcessor (processor, sampleRate, blockSize);
     auto* tuner = processor.getParameters().getParameter (bo::ids::tunerEnabled);
     tuner->setValueNotifyingHost (1.0f);
 
-    juce::AudioBuffer<float> source (2, 4096 * 4), block (2, blockSize);
-    benchutil::fillTestSignal (source, sampleRate);
-    juce::MidiBuffer midi;
-    int offset = 0;
     benchutil::WorstBlock worst;
-
-    for (auto _ : state)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, source, ch, offset, blockSize);
-
-        const auto began = worst.start();
-        processor.processBlock (block, midi);
-        worst.stop (began);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-        offset = (offset + blockSize) % (source.getNumSamples() - blockSize + 1);
-    }
-
-    benchutil::reportDeadlineShare (state, blockSize, sampleRate);
-    worst.report (state, blockSize, sampleRate);
+    benchutil::processBlocks (state, processor, blockSize, sampleRate, &worst, 4096 * 4);
 }
 BENCHMARK (BM_ProcessorWithTuner)->Arg (64)->Arg (128);

@@ -107,8 +107,7 @@ namespace
     std::unique_ptr<BoEffectAudioProcessor> makeProcessor (int setup, juce::AudioBuffer<float>& block)
     {
         auto processor = std::make_unique<BoEffectAudioProcessor>();
-        processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
-        processor->prepareToPlay (sampleRate, blockSize);
+        benchutil::prepareProcessor (*processor, sampleRate, blockSize);
 
         if (setup != freshInstance)
             switchEveryModuleOn (*processor);
@@ -233,8 +232,7 @@ static void BM_IdleInstanceResidentMemory (benchmark::State& state)
     {
         const auto before = residentBytes();
         auto processor = std::make_unique<BoEffectAudioProcessor>();
-        processor->setRateAndBufferSizeDetails (sampleRate, 512);
-        processor->prepareToPlay (sampleRate, 512);
+        benchutil::prepareProcessor (*processor, sampleRate, 512);
         added = residentBytes() - before;
         benchmark::DoNotOptimize (processor.get());
     }
@@ -248,8 +246,7 @@ BENCHMARK (BM_IdleInstanceResidentMemory)->Iterations (1);
 static void BM_SingleModule (benchmark::State& state)
 {
     BoEffectAudioProcessor processor;
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
+    benchutil::prepareProcessor (processor, sampleRate, blockSize);
 
     juce::StringArray switches;
 

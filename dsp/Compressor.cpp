@@ -33,9 +33,7 @@ void Compressor::attach (juce::AudioProcessorValueTreeState* tree, const juce::S
                               { &feedforwardBackward, id::feedforwardBackward }, { &peakRms, id::peakRms },
                               { &parallelMix, id::parallelMix } });
 
-    for (auto* s : suffixes)
-        if (auto* raw = listeners.raw (prefix + s))
-            storeValue (s, raw->load (std::memory_order_relaxed));
+    listeners.pullValues ([this] (int index, float value) { storeValue (suffixes[index], value); });
 
     updateMakeup();
 }

@@ -82,6 +82,16 @@ public:
     /** The tree's current raw value of an id, or nullptr when the tree lacks it. */
     std::atomic<float>* raw (const juce::String& id) const { return tree != nullptr ? tree->getRawParameterValue (id) : nullptr; }
 
+    /** Calls store (index, value) with the tree's current value of each listened id that the
+        tree holds, index being the id's position in the suffix list given to listen. */
+    template <typename Store>
+    void pullValues (Store&& store) const
+    {
+        for (int i = 0; i < ids.size(); ++i)
+            if (auto* r = raw (ids.getReference (i)))
+                store (i, r->load (std::memory_order_relaxed));
+    }
+
     /** Binds each parameter record to its id (range and modulation) and copies the tree's value. */
     void bind (const juce::String& prefix, std::initializer_list<std::pair<ModulatedParameter*, const char*>> records)
     {

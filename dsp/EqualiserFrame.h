@@ -17,6 +17,11 @@ namespace bo::dsp
 class EqualiserFrame
 {
 public:
+    virtual ~EqualiserFrame() = default;
+
+    void processStereo (float* left, float* right, int numSamples) noexcept { process (left, right, numSamples); }
+    void processMono (float* samples, int numSamples) noexcept              { process (samples, nullptr, numSamples); }
+
     // Spectra, for the graph view on the message thread
     void copyPreSpectrum (float* destination) const noexcept  { analyser.copyPreSpectrum (destination); }
     void copyPostSpectrum (float* destination) const noexcept { analyser.copyPostSpectrum (destination); }
@@ -35,18 +40,31 @@ public:
     BypassFader fader;
 
 protected:
-    /** The Hann window's cosine argument is 2 pi k / windowDenominator. */
-    explicit EqualiserFrame (int windowDenominator) : analyser (windowDenominator) {}
+    /** The Hann window's cosine argument is 2 pi k / windowDenominator; owner is the equaliser,
+        which hears the slot's shared ids too. */
+    EqualiserFrame (int windowDenominator, juce::AudioProcessorValueTreeState::Listener& owner)
+        : analyser (windowDenominator), groupListeners (owner) {}
+
+    /** One block of the bands and the output gain, run inside runBlock; right may be null. */
+    virtual void process (float* left, float* right, int numSamples) noexcept = 0;
 
     /** The output stage's gain factor for a level in dB; -100 dB and below is silence. */
     static float outputGainFor (float db) noexcept { return db <= -100.0f ? 0.0f : std::pow (10.0f, db * 0.05f); }
 
-    /** The slot's shared ids ("eq1Enabled", "eq1FFTMode"); an empty group prefix means the id prefix. */
-    void setGroup (const juce::String& idPrefix, const juce::String& newGroupPrefix)
+    /** Listens to the slot's shared ids ("eq1Enabled", "eq1FFTMode"; an empty group prefix means
+        the id prefix) and takes their current values from the tree. */
+    void attachGroup (juce::AudioProcessorValueTreeState* tree, const juce::String& idPrefix, const juce::String& newGroupPrefix)
     {
         groupPrefix = newGroupPrefix.isNotEmpty() ? newGroupPrefix : idPrefix;
         enabledId = groupPrefix + bo::ids::eqSlot::enabled;
         fftModeId = groupPrefix + bo::ids::eqSlot::fftMode;
+
+        const char* const groupSuffixes[] = { bo::ids::eqSlot::enabled, bo::ids::eqSlot::fftMode };
+        groupListeners.listen (tree, groupPrefix, groupSuffixes);
+
+        for (const auto* id : { &enabledId, &fftModeId })
+            if (auto* raw = groupListeners.raw (*id))
+                storeGroupValue (*id, raw->load());
     }
 
     /** Takes the slot's on/off switch and analyser choice; false for any other id. */
@@ -108,6 +126,7 @@ protected:
     juce::String groupPrefix, enabledId, fftModeId;
     std::atomic<int> fftMode { 0 };
     SpectrumAnalyzer analyser;
+    ParameterListenerSet groupListeners;
 };
 
 } // namespace bo::dsp

@@ -32,9 +32,7 @@ void Flanger::attach (juce::AudioProcessorValueTreeState* tree, const juce::Stri
 
     // Read every value as a change would store it, but without side effects: prepare, which
     // follows, installs the waveform and the rates.
-    for (auto* s : suffixes)
-        if (auto* raw = listeners.raw (prefix + s))
-            storeValue (s, raw->load (std::memory_order_relaxed), false);
+    listeners.pullValues ([this] (int index, float value) { storeValue (suffixes[index], value, false); });
 }
 
 void Flanger::parameterChanged (const juce::String& parameterId, float newValue)
@@ -151,19 +149,8 @@ void Flanger::process (float* left, float* right, int numSamples) noexcept
     if (metering)
         storeBlockPeak (inputPeak, left, right, numSamples);
 
-    if (settings.waveformChanged.exchange (false))
-        updateShape();
-
-    const auto currentMode = settings.mode.load();
-    const bool barberPole = currentMode == 1 || currentMode == 2;
-    const float sign = currentMode == 2 ? -1.0f : 1.0f;
     const bool stereo = right != nullptr;
-    lfos.setLeftTarget (leftRate.getModulatedValue());
-
-    if (stereo)
-        lfos.setRightTarget (rightRate.getModulatedValue());
-
-    const bool linked = settings.rateLinked.load();
+    const auto [barberPole, sign, linked] = settings.startBlock (lfos, leftRate.getModulatedValue(), rightRate.getModulatedValue(), stereo);
     const auto fs = (float) sampleRate;
 
     for (int i = 0; i < numSamples; ++i)

@@ -12,7 +12,6 @@ namespace bo::dsp
 namespace
 {
     namespace g = bo::ids::graphicEQ;
-    namespace e = bo::ids::eqSlot;
 
     constexpr float centres10[] = { 31.5f, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000 };
 
@@ -80,27 +79,21 @@ namespace
 }
 
 //==================================================================================================
-GraphicEQ::GraphicEQ() : EqualiserFrame (2047) {}
+GraphicEQ::GraphicEQ() : EqualiserFrame (2047, *this) {}
 
 GraphicEQ::~GraphicEQ() = default;
 
 void GraphicEQ::attach (juce::AudioProcessorValueTreeState* tree, const juce::String& newIdPrefix, const juce::String& newGroupPrefix)
 {
     idPrefix = newIdPrefix;
-    setGroup (idPrefix, newGroupPrefix);
     strengthId = idPrefix + g::strength;
     qId = idPrefix + g::q;
     outputId = idPrefix + g::output;
 
     const char* const ownSuffixes[] = { g::strength, g::q, g::output };
-    const char* const groupSuffixes[] = { e::enabled, e::fftMode };
     listeners.listen (tree, idPrefix, ownSuffixes);
-    groupListeners.listen (tree, groupPrefix, groupSuffixes);
     listeners.bind (idPrefix, { { &strength, g::strength }, { &q, g::q }, { &output, g::output } });
-
-    for (const auto* id : { &enabledId, &fftModeId })
-        if (auto* raw = groupListeners.raw (*id))
-            storeGroupValue (*id, raw->load());
+    attachGroup (tree, idPrefix, newGroupPrefix);
 }
 
 void GraphicEQ::parameterChanged (const juce::String& id, float value)
@@ -177,16 +170,6 @@ void GraphicEQ::updateCoefficients (float strengthDb, float qValue) noexcept
     designedStrength = strengthDb;
     designedQ = qValue;
     coefficientsDirty = false;
-}
-
-void GraphicEQ::processStereo (float* left, float* right, int numSamples) noexcept
-{
-    process (left, right, numSamples);
-}
-
-void GraphicEQ::processMono (float* samples, int numSamples) noexcept
-{
-    process (samples, nullptr, numSamples);
 }
 
 void GraphicEQ::process (float* left, float* right, int numSamples) noexcept

@@ -40,8 +40,6 @@ public:
 
     void attach (juce::AudioProcessorValueTreeState* tree, const juce::String& idPrefix, const juce::String& groupPrefix = {});
     void prepare (double sampleRate, int maximumBlockSize, int numChannels);
-    void processStereo (float* left, float* right, int numSamples) noexcept;
-    void processMono (float* samples, int numSamples) noexcept;
     void parameterChanged (const juce::String& parameterId, float newValue) override;
 
     /** Audio thread: clears the state of every section of both channels. */
@@ -120,14 +118,14 @@ private:
     template <typename Edit> void editSeeds (Edit&& edit);
 
     // Audio side
-    void process (float* left, float* right, int numSamples) noexcept;
+    void process (float* left, float* right, int numSamples) noexcept override;
     void takeNewSeedSet() noexcept;
     void updateCoefficients (float strengthDb, float qValue) noexcept;
     void clearSections() noexcept;
 
     static void resample (const float* source, int sourceCount, float* destination, int destinationCount) noexcept;
 
-    ParameterListenerSet listeners { *this }, groupListeners { *this };
+    ParameterListenerSet listeners { *this };
     juce::String idPrefix;
     juce::String strengthId, qId, outputId;
 

@@ -187,4 +187,18 @@ bool SweepSettings::store (const char* suffix, float value, bool withSideEffects
     return false;
 }
 
+SweepSettings::Block SweepSettings::startBlock (LfoBank& lfos, float leftRate, float rightRate, bool stereo) noexcept
+{
+    if (waveformChanged.exchange (false))
+        lfos.installSweepShape (waveform.load());
+
+    const auto currentMode = mode.load();
+    lfos.setLeftTarget (leftRate);
+
+    if (stereo)
+        lfos.setRightTarget (rightRate);
+
+    return { currentMode == 1 || currentMode == 2, currentMode == 2 ? -1.0f : 1.0f, rateLinked.load() };
+}
+
 } // namespace bo::dsp

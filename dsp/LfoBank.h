@@ -72,6 +72,19 @@ struct SweepSettings
         changed flag, and the answer is true when the synced rates must be recomputed: sync switched
         on, or a note value changed while synced. */
     bool store (const char* suffix, float value, bool withSideEffects) noexcept;
+
+    /** What a block of the flanger or the phaser reads once. */
+    struct Block
+    {
+        bool barberPole;   // mode 1 (rising) or 2 (falling)
+        float sign;        // -1 for the falling barber pole, else 1
+        bool linked;       // the right channel follows the left sweep
+    };
+
+    /** Starts a block on the audio thread: installs a changed waveform into the sweep oscillators,
+        gives the left pairs (and, for stereo, the right pairs) their rate targets and reads the
+        mode and the rate link. */
+    Block startBlock (LfoBank& lfos, float leftRate, float rightRate, bool stereo) noexcept;
 };
 
 } // namespace bo::dsp

@@ -1,4 +1,5 @@
 #include "NoiseGate.h"
+#include "FastPow.h"
 
 #include "core/ParameterIds.h"
 
@@ -31,15 +32,21 @@ void BandDenoiser::designBands()
     for (int j = 0; j < numBands; ++j)
         centres[(size_t) j] = juce::jlimit (20.0f, top, 20.0f * std::exp2 ((float) j / bandsPerOctave));
 
+    for (int j = 0; j < numBands; ++j)
+    {
+        const auto bandPass = juce::IIRCoefficients::makeBandPass (sampleRate, centres[(size_t) j], q);
+        coefficients.b0[(size_t) j] = bandPass.coefficients[0];
+        coefficients.b1[(size_t) j] = bandPass.coefficients[1];
+        coefficients.b2[(size_t) j] = bandPass.coefficients[2];
+        coefficients.a1[(size_t) j] = bandPass.coefficients[3];
+        coefficients.a2[(size_t) j] = bandPass.coefficients[4];
+    }
+
     for (auto& c : channels)
     {
-        c.filters.resize ((size_t) numBands);
-        c.floors.assign ((size_t) numBands, initialFloor);
-        c.gains.assign ((size_t) numBands, 0.0f);
-        c.learnPeaks.assign ((size_t) numBands, 0.0f);
-
-        for (int j = 0; j < numBands; ++j)
-            c.filters[(size_t) j].setCoefficients (juce::IIRCoefficients::makeBandPass (sampleRate, centres[(size_t) j], q));
+        c.floors.fill (initialFloor);
+        c.gains.fill (0.0f);
+        c.learnPeaks.fill (0.0f);
     }
 
     designed = true;
@@ -76,7 +83,7 @@ void BandDenoiser::process (float* left, float* right, int numSamples) noexcept
         learnCounter = 0;
 
         for (auto& c : channels)
-            std::fill (c.learnPeaks.begin(), c.learnPeaks.end(), 0.0f);
+            c.learnPeaks.fill (0.0f);
 
         learning.store (true, std::memory_order_release);
     }
@@ -97,25 +104,49 @@ void BandDenoiser::process (float* left, float* right, int numSamples) noexcept
     }
 }
 
+void BandDenoiser::filterBands (Channel& c, float x, BandArray& y) const noexcept
+{
+    const auto& k = coefficients;
+
+    for (int j = 0; j < numBands; ++j)
+    {
+        auto out = k.b0[(size_t) j] * x + c.s1[(size_t) j];
+        out = std::abs (out) > 1.0e-8f ? out : 0.0f;   // decaying bands end at zero, not in denormals
+        c.s1[(size_t) j] = k.b1[(size_t) j] * x - k.a1[(size_t) j] * out + c.s2[(size_t) j];
+        c.s2[(size_t) j] = k.b2[(size_t) j] * x - k.a2[(size_t) j] * out;
+        y[(size_t) j] = out;
+    }
+}
+
 float BandDenoiser::processSample (Channel& c, float x, float limitFactor, float exponent) noexcept
 {
     // Downward expansion per band: at or above its limit (floor times threshold) a band passes
     // with gain 1; below it the gain is (level / limit)^ratio, so it falls by ratio dB for every
     // dB the band is below its limit. The gain moves at the attack time when it rises and at the
     // release time when it falls.
+    alignas (16) BandArray y;
+    filterBands (c, x, y);
+
+    alignas (16) BandArray target;
+
+    for (int j = 0; j < numBands; ++j)
+    {
+        const auto level = std::abs (y[(size_t) j]);
+        const auto limit = limitFactor * c.floors[(size_t) j];
+        const auto below = limit > level && limit > smallestFloor;
+        const auto belowRatio = level / std::max (limit, smallestFloor);   // divided always: a select, not a branch
+        target[(size_t) j] = powUnit (below ? belowRatio : 1.0f, exponent); // 1 at and above the limit
+    }
+
     float sum = 0.0f;
 
     for (int j = 0; j < numBands; ++j)
     {
-        const auto y = c.filters[(size_t) j].processSingleSampleRaw (x);
-        const auto level = std::abs (y);
-        const auto limit = limitFactor * c.floors[(size_t) j];
-        const auto target = (limit > level && limit > smallestFloor) ? std::pow (level / limit, exponent) : 1.0f;
-
         auto& g = c.gains[(size_t) j];
-        const auto coefficient = target > g ? attackCoefficient : releaseCoefficient;
-        g = target + (g - target) * coefficient;
-        sum += y * g;
+        const auto t = target[(size_t) j];
+        const auto coefficient = t > g ? attackCoefficient : releaseCoefficient;
+        g = t + (g - t) * coefficient;
+        sum += y[(size_t) j] * g;
     }
 
     return sum;
@@ -134,11 +165,11 @@ void BandDenoiser::learnBlock (float* left, float* right, int numSamples) noexce
             {
                 auto& c = channels[ch];
 
+                alignas (16) BandArray y;
+                filterBands (c, io[ch][i], y);
+
                 for (int j = 0; j < numBands; ++j)
-                {
-                    const auto level = std::abs (c.filters[(size_t) j].processSingleSampleRaw (io[ch][i]));
-                    c.learnPeaks[(size_t) j] = std::max (c.learnPeaks[(size_t) j], level);
-                }
+                    c.learnPeaks[(size_t) j] = std::max (c.learnPeaks[(size_t) j], std::abs (y[(size_t) j]));
             }
 
             if (++learnCounter >= learnLength)

@@ -32,8 +32,8 @@ public:
     /** Stores the rate, sets the learn length to one second and designs the bands. */
     void prepare (double sampleRate);
 
-    /** Sizes the per-band state (filters keep their memory) and designs the filters; every floor
-        back to 0.001, every gain to 0. */
+    /** Designs the band filters (their memory is kept); every floor back to 0.001, every gain
+        to 0. */
     void designBands();
 
     /** Audio thread, once per block: threshold (dB above the floor), expansion ratio and the
@@ -59,16 +59,29 @@ public:
     float getCentreFrequency (int band) const noexcept { return centres[(size_t) band]; }
 
 private:
+    using BandArray = std::array<float, numBands>;
+
+    // Per-band arrays rather than one filter object per band, so the band loops run on vector
+    // registers: the 32 band-passes are independent of each other at every sample.
+    struct BandCoefficients
+    {
+        alignas (16) BandArray b0 {}, b1 {}, b2 {}, a1 {}, a2 {};   // normalised by a0
+    };
+
     struct Channel
     {
-        std::vector<juce::IIRFilter> filters;
-        std::vector<float> floors, gains, learnPeaks;
+        alignas (16) BandArray s1 {}, s2 {};   // filter memory (transposed direct form II)
+        alignas (16) BandArray floors {}, gains {}, learnPeaks {};
     };
 
     void recomputeCoefficients() noexcept;
     void learnBlock (float* left, float* right, int numSamples) noexcept;
     float processSample (Channel& c, float x, float limitFactor, float exponent) noexcept;
 
+    /** Runs every band-pass of a channel on one input sample, leaving the band outputs in y. */
+    void filterBands (Channel& c, float x, BandArray& y) const noexcept;
+
+    BandCoefficients coefficients;
     std::array<Channel, 2> channels;
     std::array<float, numBands> centres {};
 

@@ -8,7 +8,6 @@ namespace bo::dsp
 namespace
 {
     namespace p = bo::ids::parametricEQ;
-    namespace e = bo::ids::eqSlot;
 
     using Design = juce::dsp::IIR::ArrayCoefficients<float>;
 
@@ -44,7 +43,7 @@ namespace
 
 }
 
-ParametricEQ::ParametricEQ() : EqualiserFrame (2048) {}
+ParametricEQ::ParametricEQ() : EqualiserFrame (2048, *this) {}
 
 ParametricEQ::~ParametricEQ() = default;
 
@@ -52,7 +51,7 @@ ParametricEQ::~ParametricEQ() = default;
 void ParametricEQ::attach (juce::AudioProcessorValueTreeState* tree, const juce::String& newIdPrefix, const juce::String& newGroupPrefix)
 {
     idPrefix = newIdPrefix;
-    setGroup (idPrefix, newGroupPrefix);
+    attachGroup (tree, idPrefix, newGroupPrefix);
     numBandsId = idPrefix + p::numBands;
     outputId = idPrefix + p::output;
     globalQId = idPrefix + p::globalQ;
@@ -62,13 +61,11 @@ void ParametricEQ::attach (juce::AudioProcessorValueTreeState* tree, const juce:
         for (int f = 0; f < 5; ++f)
             bandIds[(size_t) b][(size_t) f] = p::band (idPrefix, bandSuffixes[f], b);
 
-    const char* const groupSuffixes[] = { e::enabled, e::fftMode };
     std::vector<const char*> ownSuffixes { p::numBands, p::output, p::globalQ, p::globalGain };
     const auto& perBand = bandParameterSuffixes();
     ownSuffixes.insert (ownSuffixes.end(), perBand.begin(), perBand.end());
 
     listeners.listen (tree, idPrefix, ownSuffixes);
-    groupListeners.listen (tree, groupPrefix, groupSuffixes);
 
     globalQ.attach (tree, globalQId);
     globalGain.attach (tree, globalGainId);
@@ -86,7 +83,7 @@ void ParametricEQ::attach (juce::AudioProcessorValueTreeState* tree, const juce:
         return;
 
     // The tree's current values, in the order the listeners were added.
-    for (const auto* id : { &numBandsId, &outputId, &enabledId, &fftModeId, &globalQId, &globalGainId })
+    for (const auto* id : { &numBandsId, &outputId, &globalQId, &globalGainId })
         if (auto* raw = tree->getRawParameterValue (*id))
             storeValue (*id, raw->load());
 
@@ -302,16 +299,6 @@ void ParametricEQ::updateBands (int numSamples) noexcept
 
     if (consistent)
         runMask = runs;
-}
-
-void ParametricEQ::processStereo (float* left, float* right, int numSamples) noexcept
-{
-    process (left, right, numSamples);
-}
-
-void ParametricEQ::processMono (float* samples, int numSamples) noexcept
-{
-    process (samples, nullptr, numSamples);
 }
 
 void ParametricEQ::process (float* left, float* right, int numSamples) noexcept

@@ -39,8 +39,6 @@ public:
 
     void attach (juce::AudioProcessorValueTreeState* tree, const juce::String& idPrefix, const juce::String& groupPrefix = {});
     void prepare (double sampleRate, int maximumBlockSize, int numChannels);
-    void processStereo (float* left, float* right, int numSamples) noexcept;
-    void processMono (float* samples, int numSamples) noexcept;
     void parameterChanged (const juce::String& parameterId, float newValue) override;
 
     /** Audio thread: clears the state of both filters of every band. */
@@ -78,12 +76,12 @@ private:
 
     /** The band's design from its current values with modulation applied (never the ramps). */
     BiquadCoefficients makeBandCoefficients (int index) const noexcept;
-    void process (float* left, float* right, int numSamples) noexcept;
+    void process (float* left, float* right, int numSamples) noexcept override;
     void updateBands (int numSamples) noexcept;
     void storeValue (const juce::String& id, float value);
     static bool sounds (int type) noexcept { return type != off; }
 
-    ParameterListenerSet listeners { *this }, groupListeners { *this };
+    ParameterListenerSet listeners { *this };
     juce::String idPrefix;
     juce::String numBandsId, outputId, globalQId, globalGainId;
     std::array<std::array<juce::String, 5>, maxBands> bandIds; // Type, Freq, Gain, Q, Active

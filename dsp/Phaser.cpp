@@ -32,9 +32,7 @@ void Phaser::attach (juce::AudioProcessorValueTreeState* tree, const juce::Strin
     listeners.bind (prefix, { { &minFrequency, id::minFrequency }, { &maxFrequency, id::maxFrequency }, { &feedback, id::feedback },
                               { &mix, id::mix }, { &leftRate, id::leftRate }, { &rightRate, id::rightRate } });
 
-    for (auto* s : suffixes)
-        if (auto* raw = listeners.raw (prefix + s))
-            storeValue (s, raw->load (std::memory_order_relaxed), false);
+    listeners.pullValues ([this] (int index, float value) { storeValue (suffixes[index], value, false); });
 
     // Audio is stopped while attaching, so the waveform is installed at once.
     updateShape();
@@ -159,21 +157,10 @@ void Phaser::process (float* left, float* right, int numSamples) noexcept
     if (metering)
         storeBlockPeak (inputPeak, left, right, numSamples);
 
-    if (settings.waveformChanged.exchange (false))
-        updateShape();
-
-    const auto currentMode = settings.mode.load();
-    const bool barberPole = currentMode == 1 || currentMode == 2;
-    const float sign = currentMode == 2 ? -1.0f : 1.0f;
     // Each chain holds maxStages stages; the layout never asks for more.
     const auto count = juce::jlimit (0, maxStages, stages.load());
     const bool stereo = right != nullptr;
-    lfos.setLeftTarget (leftRate.getModulatedValue());
-
-    if (stereo)
-        lfos.setRightTarget (rightRate.getModulatedValue());
-
-    const bool linked = settings.rateLinked.load();
+    const auto [barberPole, sign, linked] = settings.startBlock (lfos, leftRate.getModulatedValue(), rightRate.getModulatedValue(), stereo);
 
     for (int i = 0; i < numSamples; ++i)
     {

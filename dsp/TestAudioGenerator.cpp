@@ -17,8 +17,9 @@ namespace
     constexpr double squareScale = 1.2732395447351628;   // 4 / pi
 
     // The harmonic sums dominate the generator's cost; where the processor has them, wider vector
-    // units run eight lanes in two instructions instead of four.
-   #if defined (__x86_64__) && defined (__GNUC__) && ! defined (__clang__)
+    // units run eight lanes in two instructions instead of four. (Not in ThreadSanitizer builds:
+    // the clone chooser runs while the program is loaded, before that checker's run-time exists.)
+   #if defined (__x86_64__) && defined (__GNUC__) && ! defined (__clang__) && ! defined (__SANITIZE_THREAD__)
     #define VELLICOR_WIDE_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
    #else
     #define VELLICOR_WIDE_VECTOR_CLONES

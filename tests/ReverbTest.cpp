@@ -12,11 +12,9 @@ namespace id = bo::ids::reverb;
 namespace
 {
 
-struct ReverbSettings
+struct ReverbSettings : spacetest::VoiceSettings
 {
     float roomSize = 0.5f, damping = 0.5f, mix = 1.0f, width = 1.0f;
-    float hpf = 20.0f, lpf = 20000.0f, q = 0.707f;
-    bool spillover = true, enabled = true;
 };
 
 void apply (Reverb& r, const ReverbSettings& s)
@@ -25,20 +23,10 @@ void apply (Reverb& r, const ReverbSettings& s)
     r.parameterChanged (id::damping, s.damping);
     r.parameterChanged (id::mix, s.mix);
     r.parameterChanged (id::width, s.width);
-    r.parameterChanged (id::hpfFreq, s.hpf);
-    r.parameterChanged (id::lpfFreq, s.lpf);
-    r.parameterChanged (id::filterQ, s.q);
-    r.parameterChanged (id::spillover, s.spillover ? 1.0f : 0.0f);
-    r.parameterChanged (id::enabled, s.enabled ? 1.0f : 0.0f);
+    spacetest::applyVoice (r, s, { id::hpfFreq, id::lpfFreq, id::filterQ, id::spillover, id::enabled });
 }
 
-/** A reverb with the given settings, prepared (the listener is called directly, no tree). */
-void setUp (Reverb& r, const ReverbSettings& s, double sampleRate, int blockSize)
-{
-    r.attach (nullptr);
-    apply (r, s);
-    r.prepare (sampleRate, blockSize, 2);
-}
+using spacetest::setUp;
 
 void run (Reverb& r, std::vector<float>& left, std::vector<float>& right, int from, int to, int blockSize)
 {

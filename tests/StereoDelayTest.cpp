@@ -12,11 +12,9 @@ namespace id = bo::ids::delay;
 namespace
 {
 
-struct DelaySettings
+struct DelaySettings : spacetest::VoiceSettings
 {
     float leftMs = 500.0f, rightMs = 500.0f, feedback = 0.0f, mix = 1.0f;
-    float hpf = 20.0f, lpf = 20000.0f, q = 0.707f;
-    bool spillover = true, enabled = true;
 };
 
 void apply (StereoDelay& d, const DelaySettings& s)
@@ -25,20 +23,10 @@ void apply (StereoDelay& d, const DelaySettings& s)
     d.parameterChanged (id::rightTime, s.rightMs);
     d.parameterChanged (id::feedback, s.feedback);
     d.parameterChanged (id::mix, s.mix);
-    d.parameterChanged (id::hpfFreq, s.hpf);
-    d.parameterChanged (id::lpfFreq, s.lpf);
-    d.parameterChanged (id::filterQ, s.q);
-    d.parameterChanged (id::spillover, s.spillover ? 1.0f : 0.0f);
-    d.parameterChanged (id::enabled, s.enabled ? 1.0f : 0.0f);
+    spacetest::applyVoice (d, s, { id::hpfFreq, id::lpfFreq, id::filterQ, id::spillover, id::enabled });
 }
 
-/** A delay with the given settings, prepared (the listener is called directly, no tree). */
-void setUp (StereoDelay& d, const DelaySettings& s, double sampleRate, int blockSize)
-{
-    d.attach (nullptr);
-    apply (d, s);
-    d.prepare (sampleRate, blockSize);
-}
+using spacetest::setUp;
 
 /** Runs [from, to) through the delay in blocks; right may be the same vector as left (mono). */
 void run (StereoDelay& d, std::vector<float>& left, std::vector<float>& right, int from, int to, int blockSize)

@@ -94,10 +94,12 @@ void SpectralVoiceEngine::install (std::unique_ptr<Configuration> fresh)
     const auto generation = fresh->generation;
 
     {
-        // A build that finished after a newer one was installed is dropped.
+        // A build that finished after the same or a newer one was installed is dropped: the
+        // worker may build a generation the message thread has already installed, and swapping
+        // that in again would restart the running stretcher mid-stream.
         const juce::SpinLock::ScopedLockType sl (lock);
 
-        if (current != nullptr && current->generation > generation)
+        if (current != nullptr && current->generation >= generation)
             return;
 
         std::swap (current, fresh);

@@ -207,19 +207,12 @@ void Reverb::storeRawValuesInto (ReverbVoice& v) const noexcept
 void Reverb::clearVoice (ReverbVoice& v) noexcept
 {
     v.reverb.reset();
-
-    for (auto* f : { &v.filterLeft, &v.filterRight })
-    {
-        f->hardReset();
-        f->setEnabled (true);
-    }
-
-    v.tail.stop();
+    clearFiltersAndTail (v);
 }
 
 bool Reverb::isVoiceRinging (int slotIndex) const noexcept
 {
-    return slotIndex >= 0 && slotIndex < numVoices && voices[(size_t) slotIndex].tail.active;
+    return isRingingVoice (voices, slotIndex);
 }
 
 void Reverb::enterVoice (ReverbVoice& v, bool wasRinging) noexcept

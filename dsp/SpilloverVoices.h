@@ -89,4 +89,25 @@ void switchSpilloverVoice (std::array<Voice, N>& voices, int& currentSlot, int i
     enter (entering, wasRinging);
 }
 
+/** True while the voice of that slot rings out in the background; false for other indices. */
+template <typename Voice, std::size_t N>
+bool isRingingVoice (const std::array<Voice, N>& voices, int index) noexcept
+{
+    return index >= 0 && index < (int) N && voices[(std::size_t) index].tail.active;
+}
+
+/** Puts a voice's filter pair (filterLeft, filterRight) at rest, switched on, and ends its tail;
+    the effect clears its own reverberation or lines. */
+template <typename Voice>
+void clearFiltersAndTail (Voice& voice) noexcept
+{
+    for (auto* f : { &voice.filterLeft, &voice.filterRight })
+    {
+        f->hardReset();
+        f->setEnabled (true);
+    }
+
+    voice.tail.stop();
+}
+
 } // namespace bo::dsp

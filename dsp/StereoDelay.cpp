@@ -233,19 +233,12 @@ void StereoDelay::clearVoice (DelayVoice& v) noexcept
 {
     v.lineLeft.reset();
     v.lineRight.reset();
-
-    for (auto* f : { &v.filterLeft, &v.filterRight })
-    {
-        f->hardReset();
-        f->setEnabled (true);
-    }
-
-    v.tail.stop();
+    clearFiltersAndTail (v);
 }
 
 bool StereoDelay::isVoiceRinging (int slotIndex) const noexcept
 {
-    return slotIndex >= 0 && slotIndex < numVoices && voices[(size_t) slotIndex].tail.active;
+    return isRingingVoice (voices, slotIndex);
 }
 
 void StereoDelay::enterVoice (DelayVoice& v, bool wasRinging) noexcept

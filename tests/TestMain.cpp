@@ -1,26 +1,6 @@
-#include <gtest/gtest.h>
-#include <juce_events/juce_events.h>
+#include "TemporaryHomeMain.h"
 
-#include <cstdlib>
-
-// Every test process gets its own user folder, so no test ever reads or writes the real settings.
 int main (int argc, char** argv)
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("vellicor2-tests-config", "", false);
-    home.createDirectory();
-    // The framework finds the user application-data folder under $HOME/.config on Linux.
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-
-    ::testing::InitGoogleTest (&argc, argv);
-
-    int result = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        result = RUN_ALL_TESTS();
-    }
-
-    home.deleteRecursively();
-    return result;
+    return testutil::runTestsWithTemporaryHome (argc, argv, "vellicor2-tests-config");
 }

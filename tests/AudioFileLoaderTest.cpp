@@ -93,6 +93,8 @@ TEST (AudioFileLoader, ReadsFirstChunkAtOnceAndTheRestInTheBackground)
         EXPECT_EQ (loader.loadedSamples.load(), c.expectedTotal);
         EXPECT_LT (audiofiles::maxDifference (source, target, c.expectedTotal), 1.0f / 4194304.0f);
 
+        // The last chunk's progress call follows its count: let the thread finish before counting.
+        loader.stop();
         const auto backgroundSamples = c.expectedTotal - c.expectedFirst;
         EXPECT_EQ (progressCalls.load(), (backgroundSamples + 22049) / 22050) << "one progress call per background chunk";
     }

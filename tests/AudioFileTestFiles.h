@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UniqueTempFolder.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <cmath>
 
@@ -68,10 +70,7 @@ void waitUntilLoaded (const Loader& loader)
 /** A fresh folder under the system's temporary folder, deleted with the object. */
 struct TempFolder
 {
-    TempFolder() : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vellicor2-audio", "", false))
-    {
-        folder.createDirectory();
-    }
+    TempFolder() : folder (makeUniqueTempFolder ("vellicor2-audio")) {}
 
     ~TempFolder() { folder.deleteRecursively(); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UniqueTempFolder.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -13,9 +15,7 @@ namespace testutil
     the real settings; then every test runs with the framework initialised. */
 inline int runTestsWithTemporaryHome (int argc, char** argv, const char* folderName)
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile (folderName, "", false);
-    home.createDirectory();
+    const auto home = makeUniqueTempFolder (folderName);
     // The framework finds the user application-data folder under $HOME/.config on Linux.
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);

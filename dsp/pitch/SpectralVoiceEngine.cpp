@@ -120,18 +120,28 @@ void SpectralVoiceEngine::requestConfiguration()
     updateLatency();
 
     // On the message thread the new configuration is built at once; from any other thread (a
-    // host automating from its audio thread) the background worker builds it.
-    if (prepared.load() && juce::MessageManager::existsAndIsCurrentThread())
-        install (build (generation));
+    // host automating from its audio thread) the background worker builds it. The worker takes
+    // only the requests handed to it, so it never builds a second copy of one being built here.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        if (prepared.load())
+            install (build (generation));
+    }
+    else
+    {
+        workerGeneration.store (generation);
+    }
 }
 
 int SpectralVoiceEngine::useTimeSlice()
 {
     if (prepared.load())
     {
-        const auto generation = requestedGeneration.load();
+        const auto generation = workerGeneration.load();
 
-        if (installedGeneration.load() != generation)
+        // Only the latest request is built; one that a later request (from any thread) or a
+        // prepare has overtaken is left alone.
+        if (generation != 0 && requestedGeneration.load() == generation && installedGeneration.load() != generation)
         {
             auto fresh = build (generation);
 

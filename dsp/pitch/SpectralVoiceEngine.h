@@ -77,6 +77,7 @@ private:
     std::unique_ptr<Configuration> current; // guarded by lock
 
     std::atomic<juce::uint32> requestedGeneration { 1 }, installedGeneration { 0 };
+    std::atomic<juce::uint32> workerGeneration { 0 };   // latest request left to the worker (0: none)
     std::atomic<int> blockSamples { 0 }, intervalSamples { 0 };
     std::atomic<bool> splitComputation { false };
     std::atomic<int> latency { 0 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 namespace bo::dsp::pitch
 {
@@ -475,7 +476,10 @@ void FiveVoiceStretcher::formantStep (int v, int k) noexcept
     {
         // Envelope: peak-hold passes with a decay per bin set by the fundamental, then the same
         // from below, so the envelope follows the partials' tops without their gaps.
-        float decay = 1.0f - 1.0f / (frequencyEstimate * 0.5f + 1.0f);
+        // An estimate of 0 (a silent spectrum) gives no decay; kept just above 0 so that its
+        // reciprocal in the lower passes stays finite (0 x infinity would fill the envelope, and
+        // from there the voices, with NaN).
+        float decay = std::max (std::numeric_limits<float>::min(), 1.0f - 1.0f / (frequencyEstimate * 0.5f + 1.0f));
         float carry = 0.0f;
 
         for (int pass = 0; pass < 8; ++pass)

@@ -124,15 +124,10 @@ void CabSimulator2::attach (juce::AudioProcessorValueTreeState* newTree)
     for (auto* p : { id::enabled, id::hpCascade, id::lpCascade })
         tree->addParameterListener (p, this);
 
-    for (auto& [paramId, record] : records)
-    {
-        tree->addParameterListener (paramId, this);
+    for (auto& record : records)
+        tree->addParameterListener (record.first, this);
 
-        if (auto* raw = tree->getRawParameterValue (paramId))
-            record->setRawValue (raw->load());
-
-        record->attach (tree, paramId);
-    }
+    pullAndBind (*tree, records);
 
     if (auto* raw = tree->getRawParameterValue (id::enabled))
         fader.setDesiredState (raw->load() > 0.5f);

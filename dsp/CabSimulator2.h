@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EffectShape.h"
 #include "ToneBiquad.h"
 #include "core/BypassFader.h"
 #include "core/ModulatedParameter.h"

@@ -34,6 +34,20 @@ inline bool sameId (const char* a, const char* b) noexcept
     return std::strcmp (a, b) == 0;
 }
 
+/** For effects that keep their own listener registrations: gives each (id, record) pair the
+    tree's current value of its id and binds the record to the id (range and modulation). */
+template <typename Id>
+void pullAndBind (juce::AudioProcessorValueTreeState& tree, const std::vector<std::pair<Id, ModulatedParameter*>>& records)
+{
+    for (const auto& [paramId, record] : records)
+    {
+        if (auto* raw = tree.getRawParameterValue (paramId))
+            record->setRawValue (raw->load());
+
+        record->attach (&tree, paramId);
+    }
+}
+
 /** One effect's registrations as a listener of its parameter ids: attaching again first removes
     the old registrations, so each id has exactly one; the destructor removes them. */
 class ParameterListenerSet

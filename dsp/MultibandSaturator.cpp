@@ -156,13 +156,7 @@ void MultibandSaturator::attach (juce::AudioProcessorValueTreeState* newTree)
 
     tree->addParameterListener (id::enabled, this);
 
-    for (auto& [paramId, record] : records)
-    {
-        if (auto* raw = tree->getRawParameterValue (paramId))
-            record->setRawValue (raw->load());
-
-        record->attach (tree, paramId);
-    }
+    pullAndBind (*tree, records);
 
     if (auto* raw = tree->getRawParameterValue (id::enabled))
         fader.setDesiredState (raw->load() > 0.5f);

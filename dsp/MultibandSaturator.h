@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EffectShape.h"
 #include "ToneBiquad.h"
 #include "WaveshaperCurveModel.h"
 #include "core/BypassFader.h"

@@ -428,6 +428,31 @@ TEST (PitchShifter, SpectralBaseVoiceIsTheInputDelayedByTheReportedLatency)
     }
 }
 
+/** Formant correction with the fundamental estimated from the spectrum (base 0) starts on the
+    silent history of a fresh engine, where the estimate is 0: the envelope smoothing must still
+    give finite values, or the voices stay NaN from then on. */
+TEST (PitchShifter, SpectralFormantsFromAnEstimatedFundamentalStayFinite)
+{
+    struct Case { float factor; bool compensate; };
+
+    for (const auto& c : { Case { 1.3f, false }, Case { 0.8f, true }, Case { 1.0f, true } })
+    {
+        auto p = makeShifter (1, { { ps::octBase, 1.0f }, { ps::semitones, 5.0f }, { ps::signalsmithFormantFactor, c.factor },
+                                   { ps::signalsmithFormantCompensate, c.compensate ? 1.0f : 0.0f }, { ps::signalsmithFormantBase, 0.0f } });
+        auto buffer = guitar (48000);
+        testutil::processInBlocks (*p, buffer, blockSize);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto* x = buffer.getReadPointer (ch);
+            const auto firstBad = std::find_if (x, x + buffer.getNumSamples(), [] (float v) { return ! std::isfinite (v); });
+            EXPECT_EQ (firstBad, x + buffer.getNumSamples()) << "factor " << c.factor << (c.compensate ? " compensated" : "")
+                                                             << ": not finite from sample " << (firstBad - x);
+            EXPECT_GT (testutil::rms (x + 24000, 24000), 1.0e-3f) << "factor " << c.factor << (c.compensate ? " compensated" : "");
+        }
+    }
+}
+
 TEST (PitchShifter, SpectralDryWithoutVoices)
 {
     // No voice: the dry level scales the input; undelayed, or delayed by the latency when the

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 namespace bo::dsp::pitch
 {
@@ -30,6 +31,10 @@ void FiveVoiceStretcher::configure (int newChannels, int block, int interval, bo
 
     fftSize = analysis.getFftSize();
     bins = analysis.getBins();
+    longStep = (int) std::lround ((double) fftSize / analysis.getInterval());
+    turnStride = bins / 8 + 2 + longStep;
+    nearTurns.assign ((size_t) channels * (size_t) turnStride, {});
+    farTurns.assign ((size_t) channels * (size_t) turnStride, {});
     const auto size = (size_t) channels * (size_t) bins;
 
     input.assign (size, {});
@@ -471,7 +476,10 @@ void FiveVoiceStretcher::formantStep (int v, int k) noexcept
     {
         // Envelope: peak-hold passes with a decay per bin set by the fundamental, then the same
         // from below, so the envelope follows the partials' tops without their gaps.
-        float decay = 1.0f - 1.0f / (frequencyEstimate * 0.5f + 1.0f);
+        // An estimate of 0 (a silent spectrum) gives no decay; kept just above 0 so that its
+        // reciprocal in the lower passes stays finite (0 x infinity would fill the envelope, and
+        // from there the voices, with NaN).
+        float decay = std::max (std::numeric_limits<float>::min(), 1.0f - 1.0f / (frequencyEstimate * 0.5f + 1.0f));
         float carry = 0.0f;
 
         for (int pass = 0; pass < 8; ++pass)
@@ -569,87 +577,159 @@ float FiveVoiceStretcher::nextTimeFactor() noexcept
     return (float) (random() >> 8) * 5.9604645e-8f * (2.0f * t - 4.0f) + (4.0f - t);
 }
 
-void FiveVoiceStretcher::rePredict (int v, int k) noexcept
+FiveVoiceStretcher::Complex FiveVoiceStretcher::normalised (Complex phase, float e, Complex fallback) noexcept
 {
-    // Time factors up to 2 are the same for every bin; above that each bin draws its own.
-    if (std::max (0.5f, timeFactor) <= 2.0f)
-        rePredictBins<false> (v, k);
-    else
-        rePredictBins<true> (v, k);
+    auto norm = std::norm (phase);
+
+    if (norm <= 1.0e-15f)
+    {
+        phase = fallback;
+        norm = std::norm (fallback) + 1.0e-15f;
+    }
+
+    return phase * std::sqrt (e / norm);
 }
 
-template <bool randomTimes>
-void FiveVoiceStretcher::rePredictBins (int v, int k) noexcept
+int FiveVoiceStretcher::mainChannel (const VoiceState& voice, int b) const noexcept
 {
+    // The channel with the largest prediction energy (the first wins ties), chosen without
+    // branches: it changes unpredictably from bin to bin.
+    const auto* energies = voice.predictionEnergy.data() + b;
+    int main = 0;
+    float largest = energies[0];
+
+    for (int ch = 1; ch < channels; ++ch)
+    {
+        const auto e = energies[(size_t) ch * (size_t) bins];
+        main ^= (main ^ ch) & -(int) (e > largest);
+        largest = std::max (largest, e);
+    }
+
+    return main;
+}
+
+void FiveVoiceStretcher::setOutputs (VoiceState& voice, int b, int main, Complex phase) noexcept
+{
+    // The main channel takes the phase at its predicted energy; every other channel keeps its
+    // phase difference to the main channel's prediction input.
+    const auto mainIndex = (size_t) main * (size_t) bins + (size_t) b;
+    const auto pb = voice.predictionInput[mainIndex];
+    const auto mainOutput = normalised (phase, voice.predictionEnergy[mainIndex], pb);
+    voice.output[mainIndex] = mainOutput;
+
+    for (int i = 1; i < channels; ++i)
+    {
+        const int ch = main + i < channels ? main + i : main + i - channels;
+        const auto idx = (size_t) ch * (size_t) bins + (size_t) b;
+        const auto own = voice.predictionInput[idx];
+        voice.output[idx] = normalised (multiply (mainOutput, multiplyConjugate (own, pb)), voice.predictionEnergy[idx], own);
+    }
+}
+
+// Re-prediction: each bin's phase comes from its neighbours (one bin and one "long step" of bins
+// away on each side): every neighbour's output turned by the input's phase difference between the
+// two positions, which is the main channel's prediction input times the conjugate input at the
+// neighbour's source position moved back by the time factor (once or a long step of times).
+void FiveVoiceStretcher::rePredict (int v, int k) noexcept
+{
+    if (std::max (0.5f, timeFactor) > 2.0f)
+    {
+        rePredictDrawn (v, k);
+        return;
+    }
+
     auto& voice = voices[(size_t) v];
     const int from = bins * k / 8, to = bins * (k + 1) / 8;
-    const int longStep = (int) std::lround ((double) fftSize / analysis.getInterval());
-    const auto longSteps = (float) longStep;
-    const auto* map = voice.map.data();
-    const auto constantTime = std::max (0.5f, timeFactor);
-    auto time = [this, constantTime] { return randomTimes ? nextTimeFactor() : constantTime; };
-
-    auto normalised = [] (Complex phase, float e, Complex fallback)
-    {
-        auto norm = std::norm (phase);
-
-        if (norm <= 1.0e-15f)
-        {
-            phase = fallback;
-            norm = std::norm (fallback) + 1.0e-15f;
-        }
-
-        return phase * std::sqrt (e / norm);
-    };
+    prepareTurns (voice, from, std::min (bins, to + longStep));
 
     for (int b = from; b < to; ++b)
     {
-        int main = 0;
-
-        for (int ch = 1; ch < channels; ++ch)
-            if (voice.predictionEnergy[(size_t) ch * (size_t) bins + (size_t) b] > voice.predictionEnergy[(size_t) main * (size_t) bins + (size_t) b])
-                main = ch;
-
-        const auto offset = (size_t) main * (size_t) bins;
-        auto* y = voice.output.data() + offset;
-        const auto* p = voice.predictionInput.data() + offset;
-        const auto* in = input.data() + offset;
-        const auto pb = p[b];
-
-        // Phase from the neighbours (one bin and one "long step" of bins away on each side): each
-        // neighbour's output turned by the input's phase difference between the two positions.
+        const int main = mainChannel (voice, b);
+        const auto* y = voice.output.data() + (size_t) main * (size_t) bins;
+        const auto turn = (size_t) main * (size_t) turnStride + (size_t) (b - from);
+        const auto* near = nearTurns.data() + turn;
+        const auto* far = farTurns.data() + turn;
         Complex phase;
 
         if (b >= 1)
         {
-            const auto t1 = time();
-            phase += multiply (y[b - 1], multiplyConjugate (pb, BinPosition::of (map[b].source - t1).sample (in, bins)));
+            phase += multiply (y[b - 1], near[0]);
 
             if (b >= longStep)
-                phase += multiply (y[b - longStep], multiplyConjugate (pb, BinPosition::of (map[b].source - longSteps * t1).sample (in, bins)));
+                phase += multiply (y[b - longStep], far[0]);
         }
 
         if (b < bins - 1)
         {
-            const auto t2 = time();
-            phase += multiplyConjugate (y[b + 1], multiplyConjugate (p[b + 1], BinPosition::of (map[b + 1].source - t2).sample (in, bins)));
+            phase += multiplyConjugate (y[b + 1], near[1]);
 
             if (b < bins - longStep)
-                phase += multiplyConjugate (y[b + longStep], multiplyConjugate (p[b + longStep], BinPosition::of (map[b + longStep].source - longSteps * t2).sample (in, bins)));
+                phase += multiplyConjugate (y[b + longStep], far[longStep]);
         }
 
-        const auto mainOutput = normalised (phase, voice.predictionEnergy[offset + (size_t) b], pb);
-        y[b] = mainOutput;
+        setOutputs (voice, b, main, phase);
+    }
+}
+
+void FiveVoiceStretcher::prepareTurns (const VoiceState& voice, int from, int end) noexcept
+{
+    // With one time factor for all bins, a bin's turn towards its lower neighbours is the
+    // conjugate of the turn its upper neighbours use towards it: both are worked out once per bin
+    // and channel, before the serial pass over the bins, for the pass's bins and a long step beyond.
+    const auto t = std::max (0.5f, timeFactor), longTime = (float) longStep * t;
+    const auto* map = voice.map.data();
+
+    for (int b = from; b < end; ++b)
+    {
+        const auto near = BinPosition::of (map[b].source - t);
+        const auto far = BinPosition::of (map[b].source - longTime);
 
         for (int ch = 0; ch < channels; ++ch)
         {
-            if (ch == main)
-                continue;
-
-            const auto idx = (size_t) ch * (size_t) bins + (size_t) b;
-            const auto own = voice.predictionInput[idx];
-            voice.output[idx] = normalised (multiply (mainOutput, multiplyConjugate (own, pb)), voice.predictionEnergy[idx], own);
+            const auto offset = (size_t) ch * (size_t) bins;
+            const auto pb = voice.predictionInput[offset + (size_t) b];
+            const auto turn = (size_t) ch * (size_t) turnStride + (size_t) (b - from);
+            nearTurns[turn] = multiplyConjugate (pb, near.sample (input.data() + offset, bins));
+            farTurns[turn] = multiplyConjugate (pb, far.sample (input.data() + offset, bins));
         }
+    }
+}
+
+void FiveVoiceStretcher::rePredictDrawn (int v, int k) noexcept
+{
+    // Every bin draws its own time factors (in bin order: the lower neighbours' draw first).
+    auto& voice = voices[(size_t) v];
+    const auto* map = voice.map.data();
+
+    for (int b = bins * k / 8; b < bins * (k + 1) / 8; ++b)
+    {
+        const int main = mainChannel (voice, b);
+        const auto offset = (size_t) main * (size_t) bins;
+        const auto* y = voice.output.data() + offset;
+        const auto* p = voice.predictionInput.data() + offset;
+        const auto* in = input.data() + offset;
+        const auto pb = p[b];
+        Complex phase;
+
+        if (b >= 1)
+        {
+            const auto t1 = nextTimeFactor();
+            phase += multiply (y[b - 1], multiplyConjugate (pb, BinPosition::of (map[b].source - t1).sample (in, bins)));
+
+            if (b >= longStep)
+                phase += multiply (y[b - longStep], multiplyConjugate (pb, BinPosition::of (map[b].source - (float) longStep * t1).sample (in, bins)));
+        }
+
+        if (b < bins - 1)
+        {
+            const auto t2 = nextTimeFactor();
+            phase += multiplyConjugate (y[b + 1], multiplyConjugate (p[b + 1], BinPosition::of (map[b + 1].source - t2).sample (in, bins)));
+
+            if (b < bins - longStep)
+                phase += multiplyConjugate (y[b + longStep], multiplyConjugate (p[b + longStep], BinPosition::of (map[b + longStep].source - (float) longStep * t2).sample (in, bins)));
+        }
+
+        setOutputs (voice, b, main, phase);
     }
 }
 

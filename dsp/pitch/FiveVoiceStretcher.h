@@ -80,7 +80,11 @@ private:
     void formantStep (int v, int k) noexcept;
     void predict (int v, int ch) noexcept;
     void rePredict (int v, int k) noexcept;
-    template <bool randomTimes> void rePredictBins (int v, int k) noexcept;
+    void prepareTurns (const VoiceState& voice, int from, int end) noexcept;
+    void rePredictDrawn (int v, int k) noexcept;
+    [[gnu::always_inline]] inline int mainChannel (const VoiceState& voice, int b) const noexcept;
+    [[gnu::always_inline]] inline void setOutputs (VoiceState& voice, int b, int main, Complex phase) noexcept;
+    [[gnu::always_inline]] static inline Complex normalised (Complex phase, float e, Complex fallback) noexcept;
     float nextTimeFactor() noexcept;
 
     /** A fractional bin position split into its floor and the weight of the bin above; sample
@@ -110,6 +114,9 @@ private:
     };
 
     int channels = 2, bins = 0, fftSize = 0;
+    int longStep = 1; // the re-prediction's far neighbour: the FFT size over the interval, in bins
+    int turnStride = 0;
+    std::vector<Complex> nearTurns, farTurns; // re-prediction scratch: channels x turnStride
     bool split = false;
 
     Stft analysis;

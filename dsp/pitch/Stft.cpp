@@ -1,4 +1,5 @@
 #include "Stft.h"
+#include "FastMath.h"
 
 #include <fftw3.h>
 #include <cmath>
@@ -94,7 +95,7 @@ void SplitRealFft::forward (const float* time, std::complex<float>* spectrum) no
     const int n = size / 2;
 
     for (int m = 0; m < n; ++m)
-        bufferIn[m] = std::complex<float> (time[2 * m], time[2 * m + 1]) * preTwiddle[(size_t) m];
+        bufferIn[m] = multiply ({ time[2 * m], time[2 * m + 1] }, preTwiddle[(size_t) m]);
 
     fftwf_execute (static_cast<fftwf_plan> (forwardPlan));
 
@@ -103,8 +104,9 @@ void SplitRealFft::forward (const float* time, std::complex<float>* spectrum) no
         const auto z = bufferOut[b];
         const auto mirror = std::conj (bufferOut[n - 1 - b]);
         const auto even = (z + mirror) * 0.5f;
-        const auto odd = (z - mirror) * std::complex<float> (0.0f, -0.5f);
-        spectrum[b] = even + postTwiddle[(size_t) b] * odd;
+        const auto difference = z - mirror;
+        const std::complex<float> odd (difference.imag() * 0.5f, -difference.real() * 0.5f); // difference * -i / 2
+        spectrum[b] = even + multiply (odd, postTwiddle[(size_t) b]);
     }
 }
 
@@ -119,15 +121,15 @@ void SplitRealFft::inverse (const std::complex<float>* spectrum, float* time) no
         const auto x = spectrum[b];
         const auto mirror = std::conj (spectrum[n - 1 - b]);
         const auto even = (x + mirror) * 0.5f;
-        const auto odd = (x - mirror) * std::conj (postTwiddle[(size_t) b]) * 0.5f;
-        bufferIn[b] = even + std::complex<float> (0.0f, 1.0f) * odd;
+        const auto odd = multiplyConjugate (x - mirror, postTwiddle[(size_t) b]) * 0.5f;
+        bufferIn[b] = even + std::complex<float> (-odd.imag(), odd.real()); // even + i odd
     }
 
     fftwf_execute (static_cast<fftwf_plan> (inversePlan));
 
     for (int m = 0; m < n; ++m)
     {
-        const auto z = bufferOut[m] * std::conj (preTwiddle[(size_t) m]) * scale;
+        const auto z = multiplyConjugate (bufferOut[m], preTwiddle[(size_t) m]) * scale;
         time[2 * m] = z.real();
         time[2 * m + 1] = z.imag();
     }

@@ -52,10 +52,11 @@ void Limiter::prepare (double newSampleRate, int maximumBlockSize)
     sampleRate = newSampleRate;
     fader.prepare (maximumBlockSize);
 
-    lookAhead = lookAheadFor (sampleRate);
+    const auto delay = lookAheadFor (sampleRate);
+    lookAhead.store (delay, std::memory_order_relaxed);
     line.prepare ({ sampleRate, (juce::uint32) juce::jmax (1, maximumBlockSize), 2 });
-    line.setMaximumDelayInSamples (lookAhead + 1);
-    line.setDelay ((float) lookAhead);
+    line.setMaximumDelayInSamples (delay + 1);
+    line.setDelay ((float) delay);
     line.reset();
 
     const auto size = (size_t) juce::jmax (1, maximumBlockSize);
@@ -85,6 +86,7 @@ void Limiter::delayBlock (float* left, float* right, int numSamples) noexcept
     // lookAhead samples ago: read before write, so a delay of L returns the sample L steps back.
     float* io[2] = { left, right };
     float* ahead[2] = { aheadLeft.data(), aheadRight.data() };
+    const bool delayed = lookAhead.load (std::memory_order_relaxed) > 0;
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -96,7 +98,7 @@ void Limiter::delayBlock (float* left, float* right, int numSamples) noexcept
             const auto x = finiteOrZero (io[ch][i]);
             ahead[ch][i] = x;
 
-            if (lookAhead > 0)
+            if (delayed)
             {
                 io[ch][i] = finiteOrZero (line.popSample (ch)); // at the delay set in prepare
                 line.pushSample (ch, x);

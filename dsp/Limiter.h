@@ -35,7 +35,7 @@ public:
     void parameterChanged (const juce::String& parameterId, float newValue) override;
 
     /** The look-ahead delay in samples: int (1.5 ms x sample rate). */
-    int getLatencySamples() const noexcept { return lookAhead; }
+    int getLatencySamples() const noexcept { return lookAhead.load (std::memory_order_relaxed); }
     static int lookAheadFor (double sampleRate) noexcept { return (int) (sampleRate * 1.5 / 1000.0); }
 
     /** The gain of the last processed sample (before the make-up gain). */
@@ -56,7 +56,7 @@ private:
     ParameterListenerSet listeners { *this };
 
     Line line { 512 };
-    int lookAhead = lookAheadFor (44100.0);
+    std::atomic<int> lookAhead { lookAheadFor (44100.0) };   // read by latency queries on other threads
 
     // The undelayed input of the block, which the envelope follows.
     std::vector<float> aheadLeft, aheadRight;

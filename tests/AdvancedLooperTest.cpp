@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "AudioFileTestFiles.h"
+#include "LoopTestHelpers.h"
 #include "TestHelpers.h"
 #include "core/ParameterIds.h"
 #include "dsp/AdvancedLooper.h"
@@ -19,31 +20,14 @@ constexpr int blockSize = 512;
 /** A piece of the guitar recording as a stereo pair (right: quieter and inverted), or empty. */
 juce::AudioBuffer<float> guitar (int offset, int numSamples)
 {
-    auto recording = testutil::readAudioFile (testutil::sharedAudioFile ("clean-riff.wav"));
-
-    if (recording.getNumSamples() < offset + numSamples)
-        return {};
-
-    juce::AudioBuffer<float> clip (2, numSamples);
-    clip.copyFrom (0, 0, recording, 0, offset, numSamples);
-    clip.copyFrom (1, 0, recording, 0, offset, numSamples);
-    clip.applyGain (1, 0, numSamples, -0.5f);
-    return clip;
+    return looptest::stereoGuitar ("clean-riff.wav", offset, numSamples);
 }
 
-void press (AdvancedLooper& looper, const char* id)
-{
-    looper.parameterChanged (id, 1.0f);
-    looper.parameterChanged (id, 0.0f);
-}
+using looptest::press;
 
 void run (AdvancedLooper& looper, juce::AudioBuffer<float>& buffer, int block = blockSize)
 {
-    for (int start = 0; start < buffer.getNumSamples(); start += block)
-    {
-        const auto n = std::min (block, buffer.getNumSamples() - start);
-        looper.processStereo (buffer.getWritePointer (0) + start, buffer.getWritePointer (1) + start, n);
-    }
+    looptest::runInBlocks (looper, buffer, block);
 }
 
 juce::AudioBuffer<float> silence (AdvancedLooper& looper, int numSamples)

@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "SweepTestHelpers.h"
 #include "TestHelpers.h"
 #include "dsp/Flanger.h"
 
@@ -9,13 +10,9 @@ using bo::dsp::Flanger;
 namespace
 {
 
-struct FlangerSettings
+struct FlangerSettings : sweeptest::SweepSettings
 {
     float minDelayMs = 1.0f, maxDelayMs = 5.0f, feedback = 0.0f, mix = 1.0f;
-    float leftRate = 1.0f, rightRate = 1.0f;
-    int waveform = 0, mode = 0;
-    bool linked = true, tempoSync = false;
-    int leftNote = 7, rightNote = 7;
 };
 
 /** A flanger with the given settings, switched on and prepared (no parameter tree needed: the
@@ -28,15 +25,7 @@ void setUp (Flanger& f, const FlangerSettings& s, double sampleRate, int blockSi
     f.parameterChanged (p + "MaxDelay", s.maxDelayMs);
     f.parameterChanged (p + "Feedback", s.feedback);
     f.parameterChanged (p + "Mix", s.mix);
-    f.parameterChanged (p + "LeftRate", s.leftRate);
-    f.parameterChanged (p + "RightRate", s.rightRate);
-    f.parameterChanged (p + "Waveform", (float) s.waveform);
-    f.parameterChanged (p + "Mode", (float) s.mode);
-    f.parameterChanged (p + "RateLinked", s.linked ? 1.0f : 0.0f);
-    f.parameterChanged (p + "LeftNoteValue", (float) s.leftNote);
-    f.parameterChanged (p + "RightNoteValue", (float) s.rightNote);
-    f.parameterChanged (p + "TempoSync", s.tempoSync ? 1.0f : 0.0f);
-    f.parameterChanged (p + "Enabled", 1.0f);
+    sweeptest::applySweepAndSwitchOn (f, p, s);
     f.prepare (sampleRate, blockSize);
 }
 

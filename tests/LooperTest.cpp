@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "AudioFileTestFiles.h"
+#include "LoopTestHelpers.h"
 #include "TestHelpers.h"
 #include "core/ParameterIds.h"
 #include "dsp/Looper.h"
@@ -20,36 +21,15 @@ constexpr int blockSize = 512;
     swapped channels show), or an empty buffer when the recordings are absent. */
 juce::AudioBuffer<float> guitarClip (int numSamples = 72000)
 {
-    auto recording = testutil::readAudioFile (testutil::sharedAudioFile ("open-strings.wav"));
-
-    if (recording.getNumSamples() < numSamples + 4800)
-        return {};
-
-    juce::AudioBuffer<float> clip (2, numSamples);
-    clip.copyFrom (0, 0, recording, 0, 4800, numSamples);
-    clip.copyFrom (1, 0, recording, 0, 4800, numSamples);
-    clip.applyGain (1, 0, numSamples, -0.5f);
-    return clip;
+    return looptest::stereoGuitar ("open-strings.wav", 4800, numSamples);
 }
 
-void press (Looper& looper, const char* id)
-{
-    looper.parameterChanged (id, 1.0f);
-    looper.parameterChanged (id, 0.0f);
-}
+using looptest::press;
 
 /** Runs the buffer through the looper in blocks, in place. */
 void run (Looper& looper, juce::AudioBuffer<float>& buffer)
 {
-    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
-    {
-        const auto n = std::min (blockSize, buffer.getNumSamples() - start);
-
-        if (buffer.getNumChannels() >= 2)
-            looper.processStereo (buffer.getWritePointer (0) + start, buffer.getWritePointer (1) + start, n);
-        else
-            looper.processMono (buffer.getWritePointer (0) + start, n);
-    }
+    looptest::runInBlocks (looper, buffer, blockSize);
 }
 
 juce::AudioBuffer<float> playSilence (Looper& looper, int numSamples, int channels = 2)

@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "FrequencyResponse.h"
+#include "SweepTestHelpers.h"
 #include "TestHelpers.h"
 #include "dsp/Phaser.h"
 
@@ -11,13 +12,10 @@ using bo::dsp::Phaser;
 namespace
 {
 
-struct PhaserSettings
+struct PhaserSettings : sweeptest::SweepSettings
 {
     float minHz = 200.0f, maxHz = 2000.0f, feedback = 0.0f, mix = 0.5f;
-    float leftRate = 1.0f, rightRate = 1.0f;
-    int stages = 6, waveform = 0, mode = 0;
-    bool linked = true, tempoSync = false;
-    int leftNote = 7, rightNote = 7;
+    int stages = 6;
 };
 
 /** A phaser with the given settings, switched on and prepared; values reach it through its
@@ -31,15 +29,7 @@ void setUp (Phaser& p, const PhaserSettings& s, double sampleRate, const char* p
     p.parameterChanged (id + "Feedback", s.feedback);
     p.parameterChanged (id + "Mix", s.mix);
     p.parameterChanged (id + "Stages", (float) s.stages);
-    p.parameterChanged (id + "LeftRate", s.leftRate);
-    p.parameterChanged (id + "RightRate", s.rightRate);
-    p.parameterChanged (id + "Waveform", (float) s.waveform);
-    p.parameterChanged (id + "Mode", (float) s.mode);
-    p.parameterChanged (id + "RateLinked", s.linked ? 1.0f : 0.0f);
-    p.parameterChanged (id + "LeftNoteValue", (float) s.leftNote);
-    p.parameterChanged (id + "RightNoteValue", (float) s.rightNote);
-    p.parameterChanged (id + "TempoSync", s.tempoSync ? 1.0f : 0.0f);
-    p.parameterChanged (id + "Enabled", 1.0f);
+    sweeptest::applySweepAndSwitchOn (p, id, s);
     p.prepare (sampleRate, 512);
 }
 

@@ -34,6 +34,9 @@ void FiveVoiceStretcher::configure (int newChannels, int block, int interval, bo
     longStep = (int) std::lround ((double) fftSize / analysis.getInterval());
     turnStride = bins / 8 + 2 + longStep;
     nearTurns.assign ((size_t) channels * (size_t) turnStride, {});
+    nearPositions.assign ((size_t) turnStride, {});
+    sourcePositions.assign ((size_t) bins, {});
+    farPositions.assign ((size_t) turnStride, {});
     farTurns.assign ((size_t) channels * (size_t) turnStride, {});
     const auto size = (size_t) channels * (size_t) bins;
 
@@ -549,12 +552,17 @@ void FiveVoiceStretcher::predict (int v, int ch) noexcept
     auto* predictionEnergy = voice.predictionEnergy.data() + offset;
     auto* predictionInput = voice.predictionInput.data() + offset;
     auto* out = voice.output.data() + offset;
+    auto* positions = sourcePositions.data();
+
+    // The voice's steps run channel after channel: the first one places the map's sources.
+    if (ch == 0)
+        for (int b = 0; b < bins; ++b)
+            positions[b] = BinPosition::of (map[b].source);
 
     for (int b = 0; b < bins; ++b)
     {
-        const auto point = map[b];
-        const auto at = BinPosition::of (point.source);
-        const auto e = std::max (0.0f, point.gradient) * at.sample (energySource, bins);
+        const auto at = positions[b];
+        const auto e = std::max (0.0f, map[b].gradient) * at.sample (energySource, bins);
         const auto e0 = predictionEnergy[b];
         predictionEnergy[b] = e;
 
@@ -677,20 +685,28 @@ void FiveVoiceStretcher::prepareTurns (const VoiceState& voice, int from, int en
     // conjugate of the turn its upper neighbours use towards it: both are worked out once per bin
     // and channel, before the serial pass over the bins, for the pass's bins and a long step beyond.
     const auto t = std::max (0.5f, timeFactor), longTime = (float) longStep * t;
-    const auto* map = voice.map.data();
+    const auto* map = voice.map.data() + from;
+    const int count = end - from;
+    auto* nearAt = nearPositions.data();
+    auto* farAt = farPositions.data();
 
-    for (int b = from; b < end; ++b)
+    for (int i = 0; i < count; ++i)
     {
-        const auto near = BinPosition::of (map[b].source - t);
-        const auto far = BinPosition::of (map[b].source - longTime);
+        nearAt[i] = BinPosition::of (map[i].source - t);
+        farAt[i] = BinPosition::of (map[i].source - longTime);
+    }
 
-        for (int ch = 0; ch < channels; ++ch)
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto* in = input.data() + (size_t) ch * (size_t) bins;
+        const auto* p = voice.predictionInput.data() + (size_t) ch * (size_t) bins + from;
+        auto* near = nearTurns.data() + (size_t) ch * (size_t) turnStride;
+        auto* far = farTurns.data() + (size_t) ch * (size_t) turnStride;
+
+        for (int i = 0; i < count; ++i)
         {
-            const auto offset = (size_t) ch * (size_t) bins;
-            const auto pb = voice.predictionInput[offset + (size_t) b];
-            const auto turn = (size_t) ch * (size_t) turnStride + (size_t) (b - from);
-            nearTurns[turn] = multiplyConjugate (pb, near.sample (input.data() + offset, bins));
-            farTurns[turn] = multiplyConjugate (pb, far.sample (input.data() + offset, bins));
+            near[i] = multiplyConjugate (p[i], nearAt[i].sample (in, bins));
+            far[i] = multiplyConjugate (p[i], farAt[i].sample (in, bins));
         }
     }
 }

@@ -117,6 +117,8 @@ private:
     int longStep = 1; // the re-prediction's far neighbour: the FFT size over the interval, in bins
     int turnStride = 0;
     std::vector<Complex> nearTurns, farTurns; // re-prediction scratch: channels x turnStride
+    std::vector<BinPosition> nearPositions, farPositions; // turnStride
+    std::vector<BinPosition> sourcePositions;            // bins: the predicted voice's map sources
     bool split = false;
 
     Stft analysis;

@@ -1,4 +1,5 @@
 #include "AudioFileTestFiles.h"
+#include "LoopTestHelpers.h"
 #include "TestHelpers.h"
 #include "core/EffectChain.h"
 #include "core/ParameterIds.h"
@@ -21,12 +22,7 @@ struct LooperModeScope
     ~LooperModeScope() { bo::SettingsManager::getInstance().setLooperMode (bo::LooperMode::advancedLooper); }
 };
 
-template <typename Looper>
-void press (Looper& looper, const char* id)
-{
-    looper.parameterChanged (id, 1.0f);
-    looper.parameterChanged (id, 0.0f);
-}
+using looptest::press;
 
 juce::AudioBuffer<float> tone (int numSamples, float amplitude = 0.5f)
 {

@@ -33,16 +33,28 @@ namespace
             param->setValueNotifyingHost (normalised);
     }
 
-    void switchEveryModuleOn (BoEffectAudioProcessor& p)
+    /** The on/off switches of the effect modules, in layout order (not the test sources' and not
+        the tuner's, which mutes the output). */
+    juce::StringArray moduleSwitches (BoEffectAudioProcessor& p)
     {
+        juce::StringArray switches;
+
         for (auto* param : p.getParameters().processor.getParameters())
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
             {
                 const auto& id = ranged->getParameterID();
 
                 if (id.endsWith ("Enabled") && ! id.startsWith ("test") && id != bo::ids::tunerEnabled)
-                    ranged->setValueNotifyingHost (1.0f);
+                    switches.add (id);
             }
+
+        return switches;
+    }
+
+    void switchEveryModuleOn (BoEffectAudioProcessor& p)
+    {
+        for (const auto& id : moduleSwitches (p))
+            setNormalised (p, id, 1.0f);
     }
 
     void runBlocks (BoEffectAudioProcessor& p, juce::AudioBuffer<float>& block, int count, bool pumpMessages)
@@ -248,14 +260,7 @@ static void BM_SingleModule (benchmark::State& state)
     BoEffectAudioProcessor processor;
     benchutil::prepareProcessor (processor, sampleRate, blockSize);
 
-    juce::StringArray switches;
-
-    for (auto* param : processor.getParameters().processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
-            if (ranged->getParameterID().endsWith ("Enabled") && ! ranged->getParameterID().startsWith ("test")
-                && ranged->getParameterID() != bo::ids::tunerEnabled)
-                switches.add (ranged->getParameterID());
-
+    const auto switches = moduleSwitches (processor);
     const auto index = (int) state.range (0);
 
     if (index >= switches.size())
@@ -274,7 +279,7 @@ static void BM_SingleModule (benchmark::State& state)
 
     for (auto _ : state)
     {
-        benchutil::fillTestSignal (block, sampleRate, offset);
+        fillInput (block, false, offset);
         processor.processBlock (block, midi);
         benchmark::DoNotOptimize (block.getReadPointer (0));
         offset += blockSize;

@@ -134,8 +134,7 @@ float BandDenoiser::processSample (Channel& c, float x, float limitFactor, float
         const auto level = std::abs (y[(size_t) j]);
         const auto limit = limitFactor * c.floors[(size_t) j];
         const auto below = limit > level && limit > smallestFloor;
-        const auto belowRatio = level / std::max (limit, smallestFloor);   // divided always: a select, not a branch
-        target[(size_t) j] = powUnit (below ? belowRatio : 1.0f, exponent); // 1 at and above the limit
+        target[(size_t) j] = powUnit (below ? level / limit : 1.0f, exponent);   // 1 at and above the limit
     }
 
     float sum = 0.0f;

@@ -32,10 +32,7 @@ void run (AdvancedLooper& looper, juce::AudioBuffer<float>& buffer, int block = 
 
 juce::AudioBuffer<float> silence (AdvancedLooper& looper, int numSamples)
 {
-    juce::AudioBuffer<float> out (2, numSamples);
-    out.clear();
-    run (looper, out);
-    return out;
+    return looptest::playSilence (looper, numSamples, blockSize);
 }
 
 /** Records the clip into the active slot (record, run, record again to stop). */

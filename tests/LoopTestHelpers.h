@@ -48,4 +48,14 @@ void runInBlocks (Looper& looper, juce::AudioBuffer<float>& buffer, int blockSiz
     }
 }
 
+/** numSamples of silence run through the looper in blocks: what it plays on its own. */
+template <typename Looper>
+juce::AudioBuffer<float> playSilence (Looper& looper, int numSamples, int blockSize, int channels = 2)
+{
+    juce::AudioBuffer<float> out (channels, numSamples);
+    out.clear();
+    runInBlocks (looper, out, blockSize);
+    return out;
+}
+
 } // namespace looptest

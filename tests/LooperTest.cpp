@@ -34,10 +34,7 @@ void run (Looper& looper, juce::AudioBuffer<float>& buffer)
 
 juce::AudioBuffer<float> playSilence (Looper& looper, int numSamples, int channels = 2)
 {
-    juce::AudioBuffer<float> out (channels, numSamples);
-    out.clear();
-    run (looper, out);
-    return out;
+    return looptest::playSilence (looper, numSamples, blockSize, channels);
 }
 
 /** Records the clip (which must pass unchanged) and stops. */

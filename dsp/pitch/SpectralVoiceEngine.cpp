@@ -94,9 +94,9 @@ void SpectralVoiceEngine::install (std::unique_ptr<Configuration> fresh)
     const auto generation = fresh->generation;
 
     {
-        // A build that finished after the same or a newer one was installed is dropped: the
-        // worker may build a generation the message thread has already installed, and swapping
-        // that in again would restart the running stretcher mid-stream.
+        // A build that finished after the same or a newer one was installed is dropped: a
+        // generation swapped in twice would restart the running stretcher mid-stream, and one
+        // overtaken by a newer request would undo it.
         const juce::SpinLock::ScopedLockType sl (lock);
 
         if (current != nullptr && current->generation >= generation)

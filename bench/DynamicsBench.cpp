@@ -1,5 +1,5 @@
 #include "BenchHelpers.h"
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 #include "dsp/Compressor.h"
 #include "dsp/Limiter.h"
 #include "dsp/NoiseGate.h"

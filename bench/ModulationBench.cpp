@@ -1,7 +1,7 @@
 #include "BenchHelpers.h"
 #include "core/BoEffectAudioProcessor.h"
-#include "core/ModulatedParameter.h"
-#include "core/ParameterIds.h"
+#include "blocks/ModulatedParameter.h"
+#include "blocks/ParameterIds.h"
 
 namespace
 {

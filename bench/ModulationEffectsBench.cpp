@@ -1,5 +1,5 @@
 #include "BenchHelpers.h"
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 #include "dsp/Flanger.h"
 #include "dsp/Phaser.h"
 #include "dsp/Tremolo.h"

@@ -1,6 +1,6 @@
 #include "BenchHelpers.h"
 #include "core/BoEffectAudioProcessor.h"
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 #include "dsp/TestAudioGenerator.h"
 
 // The test generator's costliest waveform: a saw at 20 Hz, with every harmonic below half the

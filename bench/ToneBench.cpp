@@ -1,5 +1,5 @@
 #include "BenchHelpers.h"
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 #include "dsp/CabSimulator2.h"
 #include "dsp/HpLpFilter.h"
 #include "dsp/MultibandSaturator.h"

@@ -1,6 +1,6 @@
 #include "BenchHelpers.h"
 #include "core/BoEffectAudioProcessor.h"
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 
 #include <fstream>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "BoEffectAudioProcessor.h"
 
-#include "ParameterIds.h"
+#include "blocks/ParameterIds.h"
 #include "ParameterLayout.h"
 #include "SettingsManager.h"
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "EffectChain.h"
-#include "LinearRamp.h"
-#include "ModulatedParameter.h"
+#include "blocks/LinearRamp.h"
+#include "blocks/ModulatedParameter.h"
 #include "ModulationManager.h"
 #include "RandomizationStores.h"
 #include "SlotManager.h"
 #include "StateManager.h"
-#include "TransitionFade.h"
+#include "blocks/TransitionFade.h"
 #include "dsp/PitchDetector.h"
 #include "gui/controls/RandomizationRegistry.h"
 

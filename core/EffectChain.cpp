@@ -1,6 +1,6 @@
 #include "EffectChain.h"
 
-#include "ParameterIds.h"
+#include "blocks/ParameterIds.h"
 #include "SettingsManager.h"
 
 namespace bo

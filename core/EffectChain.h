@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ModulatedParameter.h"
-#include "ModulationEngine.h"
+#include "blocks/ModulatedParameter.h"
+#include "blocks/ModulationEngine.h"
 #include "dsp/AdvancedLooper.h"
 #include "dsp/CabSimulator2.h"
 #include "dsp/Compressor.h"

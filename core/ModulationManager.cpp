@@ -1,6 +1,6 @@
 #include "ModulationManager.h"
 
-#include "ParameterIds.h"
+#include "blocks/ParameterIds.h"
 #include "gui/controls/TwoValueRotarySlider.h"
 #include "gui/controls/boRandomizableSlider.h"
 

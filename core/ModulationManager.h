@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ModulationEngine.h"
-#include "ModulationSettings.h"
+#include "blocks/ModulationEngine.h"
+#include "blocks/ModulationSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>

@@ -1,7 +1,7 @@
 #include "ParameterLayout.h"
 
-#include "NoteValues.h"
-#include "ParameterIds.h"
+#include "blocks/NoteValues.h"
+#include "blocks/ParameterIds.h"
 #include "Parameters.h"
 
 namespace bo

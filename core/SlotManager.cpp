@@ -2,7 +2,7 @@
 
 #include "EffectChain.h"
 #include "ModulationManager.h"
-#include "ParameterIds.h"
+#include "blocks/ParameterIds.h"
 #include "StateText.h"
 #include "dsp/WaveshaperCurveModel.h"
 

@@ -1,6 +1,6 @@
 #include "AdvancedLooper.h"
 
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "CabSimulator2.h"
 
 #include "SampleGuards.h"
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,6 +1,6 @@
 #include "Compressor.h"
 
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 
 namespace bo::dsp
 {

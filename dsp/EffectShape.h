@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ModulatedParameter.h"
+#include "blocks/ModulatedParameter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>

@@ -3,8 +3,8 @@
 #include "EffectShape.h"
 #include "SampleGuards.h"
 #include "SpectrumAnalyzer.h"
-#include "core/BypassFader.h"
-#include "core/ParameterIds.h"
+#include "blocks/BypassFader.h"
+#include "blocks/ParameterIds.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #include "Flanger.h"
 
-#include "core/NoteValues.h"
-#include "core/ParameterIds.h"
+#include "blocks/NoteValues.h"
+#include "blocks/ParameterIds.h"
 
 namespace bo::dsp
 {

@@ -2,8 +2,8 @@
 
 #include "EffectShape.h"
 #include "LfoBank.h"
-#include "core/BypassFader.h"
-#include "core/ModulatedParameter.h"
+#include "blocks/BypassFader.h"
+#include "blocks/ModulatedParameter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>

@@ -1,7 +1,7 @@
 #include "GraphicEQ.h"
 
-#include "core/MemoryBlockText.h"
-#include "core/ParameterIds.h"
+#include "blocks/MemoryBlockText.h"
+#include "blocks/ParameterIds.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <filesystem>

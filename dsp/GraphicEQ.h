@@ -3,7 +3,7 @@
 #include "EffectShape.h"
 #include "EqualiserFrame.h"
 #include "ToneBiquad.h"
-#include "core/ModulatedParameter.h"
+#include "blocks/ModulatedParameter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>

@@ -1,7 +1,7 @@
 #include "HpLpFilter.h"
 
 #include "SampleGuards.h"
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 
 namespace bo::dsp
 {

@@ -1,7 +1,7 @@
 #include "LfoBank.h"
 #include "EffectShape.h"
 
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 
 namespace bo::dsp
 {

@@ -1,6 +1,6 @@
 #include "Limiter.h"
 
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 
 namespace bo::dsp
 {

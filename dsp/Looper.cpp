@@ -1,6 +1,6 @@
 #include "Looper.h"
 
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 
 #include <array>
 

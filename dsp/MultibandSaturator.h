@@ -3,9 +3,9 @@
 #include "EffectShape.h"
 #include "ToneBiquad.h"
 #include "WaveshaperCurveModel.h"
-#include "core/BypassFader.h"
-#include "core/ModulatedParameter.h"
-#include "core/TransitionFade.h"
+#include "blocks/BypassFader.h"
+#include "blocks/ModulatedParameter.h"
+#include "blocks/TransitionFade.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>

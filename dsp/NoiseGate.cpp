@@ -1,7 +1,7 @@
 #include "NoiseGate.h"
 #include "FastPow.h"
 
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 
 namespace bo::dsp
 {

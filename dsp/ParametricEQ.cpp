@@ -1,6 +1,6 @@
 #include "ParametricEQ.h"
 
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 
 namespace bo::dsp
 {

@@ -1,6 +1,6 @@
 #include "PitchShifter.h"
 
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 
 namespace bo::dsp
 {

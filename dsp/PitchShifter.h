@@ -1,8 +1,8 @@
 #pragma once
 
 #include "EffectShape.h"
-#include "core/BypassFader.h"
-#include "core/ModulatedParameter.h"
+#include "blocks/BypassFader.h"
+#include "blocks/ModulatedParameter.h"
 #include "pitch/OctaverEngine.h"
 #include "pitch/ResampleEngine.h"
 #include "pitch/SpectralVoiceEngine.h"

@@ -1,8 +1,8 @@
 #include "Reverb.h"
 
 #include "SampleGuards.h"
-#include "core/LinearRamp.h"
-#include "core/ParameterIds.h"
+#include "blocks/LinearRamp.h"
+#include "blocks/ParameterIds.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "StereoDelay.h"
 
 #include "SampleGuards.h"
-#include "core/NoteValues.h"
-#include "core/ParameterIds.h"
+#include "blocks/NoteValues.h"
+#include "blocks/ParameterIds.h"
 
 #include <cmath>
 

@@ -3,9 +3,9 @@
 #include "EffectShape.h"
 #include "HpLpFilter.h"
 #include "SpilloverVoices.h"
-#include "core/BypassFader.h"
-#include "core/LinearRamp.h"
-#include "core/ModulatedParameter.h"
+#include "blocks/BypassFader.h"
+#include "blocks/LinearRamp.h"
+#include "blocks/ModulatedParameter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>

@@ -1,6 +1,6 @@
 #include "TestAudioGenerator.h"
 
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 
 #include <cmath>
 

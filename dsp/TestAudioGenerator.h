@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/LinearRamp.h"
+#include "blocks/LinearRamp.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>

@@ -1,6 +1,6 @@
 #include "TestAudioPlayer.h"
 
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 
 #include <cmath>
 #include <thread>

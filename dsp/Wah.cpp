@@ -1,6 +1,6 @@
 #include "Wah.h"
 
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 
 namespace bo::dsp
 {

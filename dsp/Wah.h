@@ -1,8 +1,8 @@
 #pragma once
 
 #include "EffectShape.h"
-#include "core/BypassFader.h"
-#include "core/ModulatedParameter.h"
+#include "blocks/BypassFader.h"
+#include "blocks/ModulatedParameter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>

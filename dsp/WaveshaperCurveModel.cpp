@@ -1,6 +1,6 @@
 #include "WaveshaperCurveModel.h"
 
-#include "core/MemoryBlockText.h"
+#include "blocks/MemoryBlockText.h"
 
 #include <cmath>
 

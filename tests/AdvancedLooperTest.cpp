@@ -2,7 +2,7 @@
 #include "AudioFileTestFiles.h"
 #include "LoopTestHelpers.h"
 #include "TestHelpers.h"
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 #include "dsp/AdvancedLooper.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +57,7 @@ struct AdvancedLooperFixture : ::testing::Test
         b = guitar (96000, 36000);
 
         if (a.getNumSamples() == 0 || b.getNumSamples() == 0)
-            GTEST_SKIP() << "guitar recordings not found";
+            FAIL() << "guitar recording missing or unreadable";
 
         looper.attach (nullptr);
         looper.prepare (rate, 10.0, blockSize);

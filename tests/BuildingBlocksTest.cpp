@@ -1,9 +1,9 @@
 #include "TestHelpers.h"
 
-#include "core/BypassFader.h"
-#include "core/LinearRamp.h"
-#include "core/ModulatedParameter.h"
-#include "core/TransitionFade.h"
+#include "blocks/BypassFader.h"
+#include "blocks/LinearRamp.h"
+#include "blocks/ModulatedParameter.h"
+#include "blocks/TransitionFade.h"
 
 #include <gtest/gtest.h>
 

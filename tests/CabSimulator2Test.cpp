@@ -1,7 +1,7 @@
 #include "AllocationCounter.h"
 #include "FrequencyResponse.h"
 #include "TestHelpers.h"
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 #include "dsp/CabSimulator2.h"
 
 #include <gtest/gtest.h>

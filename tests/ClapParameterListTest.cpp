@@ -1,5 +1,5 @@
 #include "TestHelpers.h"
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 #include "host/ClapHost.h"
 
 #include <gtest/gtest.h>

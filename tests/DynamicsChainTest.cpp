@@ -1,6 +1,6 @@
 #include "AllocationCounter.h"
 #include "DynamicsTestHelpers.h"
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 
 #include <gtest/gtest.h>
 

@@ -69,7 +69,7 @@ inline std::vector<float> step (int numSamples, int at, float before, float afte
     fails (and gets an empty vector) when the recording is missing. */
 inline std::vector<float> guitar (const char* name, float peakLevel, int maxSamples = 1 << 30)
 {
-    auto b = testutil::readAudioFile (testutil::sharedAudioFile (name));
+    auto b = testutil::readAudioFile (testutil::recordingFile (name));
 
     if (b.getNumSamples() == 0)
         return {};

@@ -1,5 +1,5 @@
 #include "TestHelpers.h"
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 
 #include <gtest/gtest.h>
 

@@ -168,10 +168,10 @@ TEST (GraphicEQ, SeedPatternResponseAtEveryBandCount)
 TEST (GraphicEQ, FlatSeedsPassTheSignalUnchanged)
 {
     double fs = 48000.0;
-    auto recording = testutil::readAudioFile (testutil::sharedAudioFile ("clean-riff.wav"), &fs);
+    auto recording = testutil::readAudioFile (testutil::recordingFile ("clean-riff.wav"), &fs);
 
     if (recording.getNumSamples() == 0)
-        GTEST_SKIP() << "guitar recording missing";
+        FAIL() << "guitar recording missing or unreadable";
 
     const auto n = std::min (recording.getNumSamples(), (int) fs * 4);
     const std::vector<float> dry (recording.getReadPointer (0), recording.getReadPointer (0) + n);

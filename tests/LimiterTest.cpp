@@ -1,5 +1,5 @@
 #include "DynamicsTestHelpers.h"
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 #include "dsp/Limiter.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@ namespace looptest
     too short. */
 inline juce::AudioBuffer<float> stereoGuitar (const char* fileName, int offset, int numSamples)
 {
-    auto recording = testutil::readAudioFile (testutil::sharedAudioFile (fileName));
+    auto recording = testutil::readAudioFile (testutil::recordingFile (fileName));
 
     if (recording.getNumSamples() < offset + numSamples)
         return {};

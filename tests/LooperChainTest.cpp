@@ -2,7 +2,7 @@
 #include "LoopTestHelpers.h"
 #include "TestHelpers.h"
 #include "core/EffectChain.h"
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 #include "core/SettingsManager.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "AudioFileTestFiles.h"
 #include "LoopTestHelpers.h"
 #include "TestHelpers.h"
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 #include "dsp/Looper.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +55,7 @@ struct LooperFixture : ::testing::Test
         clip = guitarClip();
 
         if (clip.getNumSamples() == 0)
-            GTEST_SKIP() << "guitar recordings not found";
+            FAIL() << "guitar recording missing or unreadable";
 
         looper.attach (nullptr);
         looper.prepare (rate, 10.0);

@@ -1,7 +1,7 @@
 #include "AllocationCounter.h"
 #include "TestHelpers.h"
-#include "core/NoteValues.h"
-#include "core/ParameterIds.h"
+#include "blocks/NoteValues.h"
+#include "blocks/ParameterIds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "AllocationCounter.h"
 #include "TestHelpers.h"
 
-#include "core/ModulatedParameter.h"
-#include "core/ModulationEngine.h"
+#include "blocks/ModulatedParameter.h"
+#include "blocks/ModulationEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "TestHelpers.h"
 
 #include "core/ModulationManager.h"
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 #include "gui/controls/TwoValueRotarySlider.h"
 #include "gui/controls/boRandomizableSlider.h"
 

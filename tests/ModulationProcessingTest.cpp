@@ -1,7 +1,7 @@
 #include "TestHelpers.h"
 
-#include "core/LinearRamp.h"
-#include "core/ParameterIds.h"
+#include "blocks/LinearRamp.h"
+#include "blocks/ParameterIds.h"
 
 #include <gtest/gtest.h>
 
@@ -348,7 +348,7 @@ TEST (ModulationProcessing, HostileSettingsKeepTheOutputFinite)
     FixedTempoPlayHead host (999.0);
     p->setPlayHead (&host);
 
-    auto input = readAudioFile (sharedAudioFile ("clean-riff.wav"));
+    auto input = readAudioFile (recordingFile ("clean-riff.wav"));
 
     if (input.getNumSamples() == 0)
     {

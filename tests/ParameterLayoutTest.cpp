@@ -1,8 +1,8 @@
 #include "ParameterTable.h"
 #include "TestHelpers.h"
 
-#include "core/NoteValues.h"
-#include "core/ParameterIds.h"
+#include "blocks/NoteValues.h"
+#include "blocks/ParameterIds.h"
 #include "core/ParameterLayout.h"
 #include "core/Parameters.h"
 

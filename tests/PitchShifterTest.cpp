@@ -1,5 +1,5 @@
 #include "dsp/PitchShifter.h"
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 
 #include "AllocationCounter.h"
 #include "TestHelpers.h"
@@ -51,7 +51,7 @@ namespace
     /** The guitar riff (48 kHz) in both channels, or a chord of sines when it is missing. */
     juce::AudioBuffer<float> guitar (int numSamples)
     {
-        auto riff = testutil::readAudioFile (testutil::sharedAudioFile ("clean-riff.wav"));
+        auto riff = testutil::readAudioFile (testutil::recordingFile ("clean-riff.wav"));
         std::vector<float> mono ((size_t) numSamples);
 
         for (int i = 0; i < numSamples; ++i)

@@ -1,6 +1,6 @@
 #include "TestHelpers.h"
 
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "TestHelpers.h"
 
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 #include "core/RandomizationStores.h"
 #include "gui/controls/TwoValueRotarySlider.h"
 #include "gui/controls/boRandomizableSlider.h"

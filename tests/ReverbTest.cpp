@@ -1,6 +1,6 @@
 #include "AllocationCounter.h"
 #include "SpaceTestHelpers.h"
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 #include "dsp/Reverb.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +78,7 @@ TEST (Reverb, MixBlendsDryAndWetAtEqualPowerAndMixZeroIsBitExact)
     const auto guitar = spacetest::guitar (n);
 
     if (guitar.empty())
-        GTEST_SKIP() << "guitar recording missing";
+        FAIL() << "guitar recording missing or unreadable";
 
     std::vector<float> dryRight (guitar);
 
@@ -237,7 +237,7 @@ TEST (Reverb, SlotSwitchKeepsTheOldTailRingingWhileTheNewSlotStarts)
     SwitchScene scene;
 
     if (! scene.load())
-        GTEST_SKIP() << "guitar recording missing";
+        FAIL() << "guitar recording missing or unreadable";
 
     ReverbSettings s;
     s.roomSize = 0.8f;
@@ -289,7 +289,7 @@ TEST (Reverb, SwitchingBackCarriesOnTheTailAndSpilloverOffCutsIt)
     SwitchScene scene;
 
     if (! scene.load())
-        GTEST_SKIP() << "guitar recording missing";
+        FAIL() << "guitar recording missing or unreadable";
 
     ReverbSettings s;
     s.roomSize = 0.8f;
@@ -397,7 +397,7 @@ TEST (Reverb, NonFiniteInputDoesNotSilenceTheReverb)
     const auto guitar = spacetest::guitar (n);
 
     if (guitar.empty())
-        GTEST_SKIP() << "guitar recording missing";
+        FAIL() << "guitar recording missing or unreadable";
 
     const auto render = [&] (bool poisoned)
     {

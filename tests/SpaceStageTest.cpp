@@ -1,7 +1,7 @@
 #include "SpaceTestHelpers.h"
-#include "core/ModulationSettings.h"
-#include "core/NoteValues.h"
-#include "core/ParameterIds.h"
+#include "blocks/ModulationSettings.h"
+#include "blocks/NoteValues.h"
+#include "blocks/ParameterIds.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
@@ -49,7 +49,7 @@ TEST (SpaceStage, MixZeroReverbAndDelayLeaveTheSignalBitExact)
         auto input = guitarBuffer (channels, 48000);
 
         if (input.getMagnitude (0, 0, 48000) == 0.0f)
-            GTEST_SKIP() << "guitar recording missing";
+            FAIL() << "guitar recording missing or unreadable";
 
         const auto render = [&] (bool spaceOn)
         {
@@ -154,7 +154,7 @@ TEST (SpaceStage, SlotSwitchLetsTheOldSlotsReverbAndEchoesRingOn)
         auto burst = guitarBuffer (2, 24000);
 
         if (burst.getMagnitude (0, 0, 24000) == 0.0f)
-            GTEST_SKIP() << "guitar recording missing";
+            FAIL() << "guitar recording missing or unreadable";
 
         processInBlocks (*p, burst, block);
 

@@ -15,7 +15,7 @@ namespace spacetest
     recording is missing). */
 inline std::vector<float> guitar (int numSamples)
 {
-    const auto file = testutil::readAudioFile (testutil::sharedAudioFile ("clean-riff.wav"));
+    const auto file = testutil::readAudioFile (testutil::recordingFile ("clean-riff.wav"));
 
     if (file.getNumSamples() == 0)
         return {};

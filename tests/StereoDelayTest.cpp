@@ -1,6 +1,6 @@
 #include "AllocationCounter.h"
 #include "SpaceTestHelpers.h"
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 #include "dsp/HpLpFilter.h"
 #include "dsp/StereoDelay.h"
 
@@ -76,7 +76,7 @@ TEST (StereoDelay, EchoArrivesAfterTheSetTimeAt44And48kHz)
         const auto guitar = spacetest::guitar (total);
 
         if (guitar.empty())
-            GTEST_SKIP() << "guitar recording missing";
+            FAIL() << "guitar recording missing or unreadable";
 
         std::vector<float> x ((size_t) total, 0.0f);
         std::copy (guitar.begin(), guitar.begin() + (int) (0.2 * c.sampleRate), x.begin());
@@ -108,7 +108,7 @@ TEST (StereoDelay, FeedbackSetsTheLevelOfEachRepeat)
     const auto guitar = spacetest::guitar (burst);
 
     if (guitar.empty())
-        GTEST_SKIP() << "guitar recording missing";
+        FAIL() << "guitar recording missing or unreadable";
 
     for (const auto fb : { 0.0f, 0.3f, 0.6f, 0.9f, 1.0f })
     {
@@ -191,7 +191,7 @@ TEST (StereoDelay, MonoBusGivesTheStereoDownmixWithItsDryLevel)
     const auto guitar = spacetest::guitar (switchAt);
 
     if (guitar.empty())
-        GTEST_SKIP() << "guitar recording missing";
+        FAIL() << "guitar recording missing or unreadable";
 
     for (const auto& c : cases)
     {
@@ -235,7 +235,7 @@ TEST (StereoDelay, MixZeroLeavesTheSignalBitExact)
     const auto guitar = spacetest::guitar (total);
 
     if (guitar.empty())
-        GTEST_SKIP() << "guitar recording missing";
+        FAIL() << "guitar recording missing or unreadable";
 
     DelaySettings s;
     s.mix = 0.0f;
@@ -271,7 +271,7 @@ TEST (StereoDelay, SlotSwitchKeepsTheOldEchoesRepeatingUntilTheyEnd)
     const auto guitar = spacetest::guitar (9600);
 
     if (guitar.empty())
-        GTEST_SKIP() << "guitar recording missing";
+        FAIL() << "guitar recording missing or unreadable";
 
     DelaySettings s;
     s.leftMs = 300.0f;

@@ -16,8 +16,8 @@ namespace
     juce::AudioBuffer<float> guitarMaterial (int numSamples)
     {
         juce::AudioBuffer<float> out (2, numSamples);
-        const auto riff = testutil::readAudioFile (testutil::sharedAudioFile ("clean-riff.wav"));
-        const auto strings = testutil::readAudioFile (testutil::sharedAudioFile ("open-strings.wav"));
+        const auto riff = testutil::readAudioFile (testutil::recordingFile ("clean-riff.wav"));
+        const auto strings = testutil::readAudioFile (testutil::recordingFile ("open-strings.wav"));
         std::minstd_rand rng (7);
         std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 
 #include <juce_core/juce_core.h>
 

@@ -2,6 +2,7 @@
 
 #include "core/BoEffectAudioProcessor.h"
 
+#include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <cmath>
 #include <vector>
@@ -119,9 +120,16 @@ inline void processInBlocks (juce::AudioProcessor& p, juce::AudioBuffer<float>& 
     }
 }
 
-inline juce::File sharedAudioFile (const char* name)
+/** One of the guitar recordings in tests/data. A missing recording is a failure of the test that
+    asked for it, named in the message, never a silent skip. */
+inline juce::File recordingFile (const char* name)
 {
-    return juce::File (VELLICOR_SHARED_AUDIO_DIR).getChildFile (name);
+    const auto file = juce::File (VELLICOR_RECORDINGS_DIR).getChildFile (name);
+
+    if (! file.existsAsFile())
+        ADD_FAILURE() << "guitar recording " << file.getFullPathName() << " is missing";
+
+    return file;
 }
 
 /** Reads a whole audio file (the guitar recordings), or an empty buffer when it is missing. */

@@ -1,6 +1,6 @@
 #include "AllocationCounter.h"
 #include "TestHelpers.h"
-#include "core/ParameterIds.h"
+#include "blocks/ParameterIds.h"
 #include "dsp/PitchDetector.h"
 
 #include <gtest/gtest.h>

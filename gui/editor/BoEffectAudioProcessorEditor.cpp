@@ -194,8 +194,8 @@ BoEffectAudioProcessorEditor::BoEffectAudioProcessorEditor (BoEffectAudioProcess
     const auto s0 = processor.getUIScale();
     juce::MessageManager::callAsync ([safe = SafePointer<BoEffectAudioProcessorEditor> (this), s0]
                                      { if (safe != nullptr) safe->checkInitialFit (s0); });
-    juce::Timer::callAfterDelay (200, [safe = SafePointer<BoEffectAudioProcessorEditor> (this), s0]
-                                      { if (safe != nullptr) safe->checkInitialFit (s0); });
+    initialFitTimer.onTimeout = [this, s0] { checkInitialFit (s0); };
+    initialFitTimer.startTimer (200);
 
     // The parts were made before this look and feel was theirs (the header, for one, is built
     // with the editor): let everything that caches drawing objects, like the sliders' text boxes,
@@ -236,6 +236,7 @@ BoEffectAudioProcessorEditor::~BoEffectAudioProcessorEditor()
     juce::Typeface::clearTypefaceCache();
 
     updateTimer.stopTimer();
+    initialFitTimer.stopTimer();
     header.stopTimer();
     if (parameterArt != nullptr)
         parameterArt->stopTimers();

@@ -144,6 +144,21 @@ public:
         std::array<float, bo::gui::BottomSectionPanels::maxVisualiserSamples> leftSamples {}, rightSamples {};
     };
 
+    /** A one-shot timer owned by the editor (so nothing of it outlives the editor). */
+    class OneShotTimer : public juce::Timer
+    {
+    public:
+        void timerCallback() override
+        {
+            stopTimer();
+
+            if (onTimeout)
+                onTimeout();
+        }
+
+        std::function<void()> onTimeout;
+    };
+
     /** Dims the window while a call-out box is open, leaving a circle round the box's target clear.
         It never takes a click, and hides itself within 100 ms once the box has gone. */
     class CallOutOverlay : public juce::Component,
@@ -244,6 +259,7 @@ public:
     boTextButton nextSlotButton;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> inputGainAttachment;
     UpdateTimer updateTimer;
+    OneShotTimer initialFitTimer;
     boDesktopTooltip desktopTooltip;
     ThemeEditorSpot themeEditorSpot;
     juce::Component::SafePointer<juce::DocumentWindow> themeEditorWindow;

@@ -1,4 +1,3 @@
-#include "ControlTestHelpers.h"
 #include "core/BoEffectAudioProcessor.h"
 #include "core/ModulationManager.h"
 #include "gui/controls/RandomizationRegistry.h"
@@ -10,10 +9,15 @@
 
 #include <gtest/gtest.h>
 
-using namespace testutil;
 
 namespace
 {
+
+/** Lets asynchronous notifications (slider attachments, posted updates) arrive. */
+void runMessageLoop()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
 
 /** A slider that counts the value changes it is told about (synchronously, inside setValue). */
 struct CountingSlider : boRandomizableSlider

@@ -1,5 +1,7 @@
 #include "TwoValueRotarySlider.h"
 
+#include "gui/boCustomLookAndFeel.h"
+
 #include <cmath>
 
 namespace bo::gui
@@ -32,6 +34,8 @@ namespace
 
 TwoValueRotarySlider::TwoValueRotarySlider()
 {
+    setMouseCursor (gestures::pinchCursor());
+
     for (auto* label : { &lowEditor, &highEditor })
     {
         addChildComponent (label);
@@ -44,6 +48,11 @@ TwoValueRotarySlider::TwoValueRotarySlider()
         {
             if (auto* editor = label->getCurrentTextEditor())
             {
+                // The label hands only its text, background and outline colours to its editor.
+                for (auto id : { juce::TextEditor::highlightColourId, juce::TextEditor::outlineColourId })
+                    if (label->isColourSpecified (id))
+                        editor->setColour (id, label->findColour (id));
+
                 editor->setJustification (juce::Justification::centred);
                 editor->setText (fixedText (label == &lowEditor ? lowValue : highValue, decimals), false);
                 editor->selectAll();
@@ -175,8 +184,17 @@ juce::String TwoValueRotarySlider::formatValue (double value) const
 }
 
 //==================================================================================================
+boCustomLookAndFeel* TwoValueRotarySlider::getCustomLookAndFeel() const
+{
+    return dynamic_cast<boCustomLookAndFeel*> (&getLookAndFeel());
+}
+
 TwoValueRotarySlider::Metrics TwoValueRotarySlider::getMetrics() const
 {
+    // Without the editor's look and feel: scale 1 and the default centre offset.
+    if (auto* lnf = getCustomLookAndFeel())
+        return { lnf->uiScale, lnf->rotaryCentreOffset };
+
     return { 1.0f, 5.0f };
 }
 
@@ -235,8 +253,32 @@ juce::String TwoValueRotarySlider::nearerParameterId (juce::Point<float> positio
 }
 
 //==================================================================================================
-void TwoValueRotarySlider::applyLabelColours (juce::Label&)
+void TwoValueRotarySlider::applyLabelColours (juce::Label& label)
 {
+    auto* lnf = getCustomLookAndFeel();
+
+    if (lnf == nullptr)
+        return;
+
+    // The label draws nothing while it is not edited; the slider's own text shows instead.
+    label.setFont (lnf->getScaledFont());
+    label.setColour (juce::Label::textColourId, lnf->textColour.withAlpha (0.0f));
+    label.setColour (juce::Label::backgroundColourId, lnf->backgroundColour.withAlpha (0.0f));
+    label.setColour (juce::Label::outlineColourId, lnf->outlineColour.withAlpha (0.0f));
+    label.setColour (juce::Label::textWhenEditingColourId, lnf->textColour);
+    label.setColour (juce::Label::backgroundWhenEditingColourId, lnf->backgroundColour);
+    label.setColour (juce::Label::outlineWhenEditingColourId, lnf->outlineColour.withAlpha (0.0f));
+    label.setColour (juce::TextEditor::textColourId, lnf->textColour);
+    label.setColour (juce::TextEditor::backgroundColourId, lnf->backgroundColour);
+    label.setColour (juce::TextEditor::highlightColourId, lnf->fillColour);
+    label.setColour (juce::TextEditor::outlineColourId, lnf->outlineColour.withAlpha (0.0f));
+}
+
+void TwoValueRotarySlider::lookAndFeelChanged()
+{
+    applyLabelColours (lowEditor);
+    applyLabelColours (highEditor);
+    resized();
 }
 
 void TwoValueRotarySlider::resized()
@@ -247,8 +289,65 @@ void TwoValueRotarySlider::resized()
     highEditor.setBounds (half, strip.getY(), getWidth() - half, strip.getHeight());
 }
 
-void TwoValueRotarySlider::paint (juce::Graphics&)
+void TwoValueRotarySlider::paint (juce::Graphics& g)
 {
+    auto* lnf = getCustomLookAndFeel();
+
+    if (lnf == nullptr)
+        return;
+
+    const auto geometry = getGeometry();
+    const auto T = geometry.thickness;
+    const auto arc = [&] (float radius, double from, double to, float width, juce::Colour colour)
+    {
+        juce::Path path;
+        path.addCentredArc (geometry.centreX, geometry.centreY, radius, radius, 0.0f, (float) from, (float) to, true);
+        g.setColour (colour);
+        g.strokePath (path, juce::PathStrokeType (width, lnf->strokeJointStyle, lnf->strokeEndStyle));
+    };
+
+    const auto lowAngle = valueToAngle (lowValue), highAngle = valueToAngle (highValue);
+    arc (geometry.arcRadius, startAngle, endAngle, 0.9f * T, lnf->sliderTrackColour);
+
+    if (isEnabled())
+    {
+        if (showBandColours)
+        {
+            arc (geometry.arcRadius, startAngle, lowAngle, T, lnf->lowFillColour);
+            arc (geometry.arcRadius, highAngle, endAngle, T, lnf->highFillColour);
+        }
+
+        arc (geometry.arcRadius, lowAngle, highAngle, T, lnf->fillColour);
+    }
+
+    // An unlocked range shows the outer ring; a locked one (or one never set up) does not.
+    if (boCustomLookAndFeel::isRandomizable (*this))
+        arc (geometry.arcRadius + T, startAngle, endAngle, lnf->getIndicatorThickness(), lnf->randomizableColour);
+
+    const auto modulationArc = [&] (bool has, float modulatedNorm, double thumbAngle)
+    {
+        if (! has)
+            return;
+
+        const auto modulatedAngle = (double) modulatedNorm * travel + startAngle;
+        const auto from = juce::jmax (startAngle, juce::jmin (thumbAngle, modulatedAngle));
+        const auto to = juce::jmin (endAngle, juce::jmax (thumbAngle, modulatedAngle));
+
+        if (to - from > 0.01)
+            arc (geometry.arcRadius, from, to, 0.35f * T, lnf->modulationColour);
+    };
+
+    modulationArc (lowHasModulation, lowModulatedNorm, lowAngle);
+    modulationArc (highHasModulation, highModulatedNorm, highAngle);
+
+    if (lowEditor.isVisible() || highEditor.isVisible())
+        return;
+
+    const auto showValues = isMouseOver (true) || dragThumb != 0;
+    g.setColour (lnf->textColour);
+    g.setFont (lnf->getScaledFont());
+    g.drawText (showValues ? formatValue (lowValue) + " - " + formatValue (highValue) + suffix : title,
+                getValueStripBounds(), juce::Justification::centred, true);
 }
 
 void TwoValueRotarySlider::setName (const juce::String& newName)

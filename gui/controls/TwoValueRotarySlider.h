@@ -5,6 +5,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 
+class boCustomLookAndFeel;
+
 namespace bo::gui
 {
 
@@ -111,7 +113,9 @@ public:
     int nearerThumb (juce::Point<float> position) const;
 
     //==============================================================================================
+    /** Draws nothing unless the look and feel is the editor's boCustomLookAndFeel. */
     void paint (juce::Graphics&) override;
+    void lookAndFeelChanged() override;
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -127,6 +131,7 @@ public:
 private:
     struct Metrics { float scale; float centreOffset; };
     Metrics getMetrics() const;
+    boCustomLookAndFeel* getCustomLookAndFeel() const;
 
     double clampToRange (double value) const noexcept { return juce::jlimit (minimum, juce::jmax (minimum, maximum), value); }
     double snapToInterval (double value) const noexcept;

@@ -7,7 +7,7 @@ TwoValueRotarySliderAttachment::TwoValueRotarySliderAttachment (juce::AudioProce
                                                                 const juce::String& minId,
                                                                 const juce::String& maxId,
                                                                 TwoValueRotarySlider& sliderToUse)
-    : parameters (tree), slider (sliderToUse), minParameterId (minId), maxParameterId (maxId),
+    : slider (&sliderToUse), minParameterId (minId), maxParameterId (maxId),
       minParameter (tree.getParameter (minId)), maxParameter (tree.getParameter (maxId))
 {
     if (! isBound())
@@ -15,10 +15,10 @@ TwoValueRotarySliderAttachment::TwoValueRotarySliderAttachment (juce::AudioProce
 
     // The scale is the minimum parameter's; the maximum parameter's range is not consulted.
     const auto& range = minParameter->getNormalisableRange();
-    slider.setRange (range.start, range.end, range.interval, range.skew);
-    slider.lowParameterId = minParameterId;
-    slider.highParameterId = maxParameterId;
-    slider.onValueChange = [this] { writeBack(); };
+    sliderToUse.setRange (range.start, range.end, range.interval, range.skew);
+    sliderToUse.lowParameterId = minParameterId;
+    sliderToUse.highParameterId = maxParameterId;
+    sliderToUse.onValueChange = [this] { writeBack(); };
     sync();
 
     minParameter->addListener (this);
@@ -34,27 +34,30 @@ TwoValueRotarySliderAttachment::~TwoValueRotarySliderAttachment()
 
     if (maxParameter != nullptr)
         maxParameter->removeListener (this);
+
+    if (isBound() && slider != nullptr)
+        slider->onValueChange = nullptr;
 }
 
 void TwoValueRotarySliderAttachment::sync()
 {
-    if (! isBound())
+    if (! isBound() || slider == nullptr)
         return;
 
     const juce::ScopedValueSetter<bool> guard (updatingSlider, true);
     const auto low = minParameter->convertFrom0to1 (minParameter->getValue());
     const auto high = maxParameter->convertFrom0to1 (maxParameter->getValue());
-    slider.setMinAndMaxValues (low, high, juce::sendNotification);
+    slider->setMinAndMaxValues (low, high, juce::sendNotification);
 }
 
 void TwoValueRotarySliderAttachment::writeBack()
 {
-    if (updatingSlider)
+    if (updatingSlider || slider == nullptr)
         return;
 
     // Both parameters every time, so a range that the slider exchanged reaches both.
-    minParameter->setValueNotifyingHost (minParameter->convertTo0to1 ((float) slider.lowValue));
-    maxParameter->setValueNotifyingHost (maxParameter->convertTo0to1 ((float) slider.highValue));
+    minParameter->setValueNotifyingHost (minParameter->convertTo0to1 ((float) slider->lowValue));
+    maxParameter->setValueNotifyingHost (maxParameter->convertTo0to1 ((float) slider->highValue));
 }
 
 void TwoValueRotarySliderAttachment::parameterValueChanged (int parameterIndex, float)

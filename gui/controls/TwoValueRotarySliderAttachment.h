@@ -15,8 +15,9 @@ namespace bo::gui
     post an update; the slider is touched on the message thread only.
 
     When either id is missing from the tree nothing is bound: the slider keeps its own range and
-    values, and its changes reach no parameter. The owner destroys the slider no earlier than the
-    attachment (or makes no value change in between): the slider's onValueChange is not cleared. */
+    values, and its changes reach no parameter. The slider and the attachment may be destroyed in
+    either order: the attachment holds the slider weakly, and when it goes first it takes its
+    write-back out of the slider, so a replaced attachment leaves no callback behind. */
 class TwoValueRotarySliderAttachment : private juce::AudioProcessorParameter::Listener,
                                        private juce::AsyncUpdater
 {
@@ -38,8 +39,7 @@ private:
     void parameterGestureChanged (int, bool) override {}
     void handleAsyncUpdate() override { sync(); }
 
-    juce::AudioProcessorValueTreeState& parameters;
-    TwoValueRotarySlider& slider;
+    juce::Component::SafePointer<TwoValueRotarySlider> slider;
     juce::String minParameterId, maxParameterId;
     juce::RangedAudioParameter* minParameter = nullptr;
     juce::RangedAudioParameter* maxParameter = nullptr;

@@ -23,7 +23,7 @@ const char* name (Effect e)
 }
 
 /** A processor for its lock map and parameter store, shared by the tests of this suite. */
-class RandomizableControls : public ::testing::Test
+class RandomizableControls : public testutil::GuiTest
 {
 public:
     static void SetUpTestSuite()    { shared = std::make_unique<BoEffectAudioProcessor>(); }
@@ -120,7 +120,7 @@ TEST_F (RandomizableControls, SliderGestureTable)
         slider.onModulationToggle = [&] (const juce::String& p) { calls.add (Effect::modulationToggle, p); };
         slider.onDragStart = [&] { calls.add (Effect::drag); };
 
-        slider.mouseDown (mouseEvent (slider, row.press, { 30.0f, 40.0f }));
+        slider.mouseDown (mouseEvent (slider, { 30.0f, 40.0f }, row.press));
 
         if (slider.getValue() != 50.0 && row.expected == Effect::randomValue)
             calls.add (Effect::randomValue);
@@ -137,7 +137,7 @@ TEST_F (RandomizableControls, SliderGestureTable)
         if (calls.single() != Effect::randomValue)
             EXPECT_EQ (slider.getValue(), 50.0) << row.what << ": the press moved the slider";
 
-        slider.mouseUp (mouseEvent (slider, row.press, { 30.0f, 40.0f }));
+        slider.mouseUp (mouseEvent (slider, { 30.0f, 40.0f }, row.press));
     }
 }
 
@@ -238,7 +238,7 @@ TEST_F (RandomizableControls, ComboBoxGestureTable)
             box.lockMap = &locks;
             box.setParameterMenuCallback ([&] (const juce::String& p, juce::Point<int>) { calls.add (Effect::menu, p); });
 
-            box.mouseDown (mouseEvent (box, row.press));
+            box.mouseDown (mouseEvent (box, { 10.0f, 10.0f }, row.press));
 
             if (box.isPopupActive())
                 calls.add (Effect::popup);
@@ -254,7 +254,7 @@ TEST_F (RandomizableControls, ComboBoxGestureTable)
     }
 
     boRandomizableComboBox empty;
-    empty.mouseDown (mouseEvent (empty, mods::shiftRight));
+    empty.mouseDown (mouseEvent (empty, { 10.0f, 10.0f }, mods::shiftRight));
     EXPECT_EQ (empty.getSelectedItemIndex(), -1) << "a box without items ignores the random gesture";
 }
 
@@ -269,24 +269,24 @@ TEST_F (RandomizableControls, DoubleClickRestoresTheDefaultExceptWithTheRightBut
         slider.setRange (0.0, 10.0);
         slider.setValue (3.0);
         slider.defaultValue = 7.0;
-        slider.mouseDoubleClick (mouseEvent (slider, press, {}, 2));
+        slider.mouseDoubleClick (mouseEvent (slider, { 10.0f, 10.0f }, press, 2));
         EXPECT_EQ (slider.getValue(), restores ? 7.0 : 3.0);
 
         boRandomizableButton button;
         button.defaultValue = true;
-        button.mouseDoubleClick (mouseEvent (button, press, {}, 2));
+        button.mouseDoubleClick (mouseEvent (button, { 10.0f, 10.0f }, press, 2));
         EXPECT_EQ (button.getToggleState(), restores);
 
         bo::gui::RandomizableToggleButton toggle;
         toggle.defaultValue = true;
-        toggle.mouseDoubleClick (mouseEvent (toggle, press, {}, 2));
+        toggle.mouseDoubleClick (mouseEvent (toggle, { 10.0f, 10.0f }, press, 2));
         EXPECT_EQ (toggle.getToggleState(), restores);
 
         boRandomizableComboBox box;
         box.addItemList ({ "a", "b", "c" }, 1);
         box.setSelectedId (1);
         box.defaultValue = 3;
-        box.mouseDoubleClick (mouseEvent (box, press, {}, 2));
+        box.mouseDoubleClick (mouseEvent (box, { 10.0f, 10.0f }, press, 2));
         EXPECT_EQ (box.getSelectedId(), restores ? 3 : 1);
     }
 }
@@ -309,7 +309,7 @@ TEST_F (RandomizableControls, LockTogglingFollowsTheMapAndTheProperty)
 
     for (const auto expected : { false, true, false })
     {
-        slider.mouseDown (mouseEvent (slider, mods::right));
+        slider.mouseDown (mouseEvent (slider, { 10.0f, 10.0f }, mods::right));
         EXPECT_EQ ((bool) slider.getProperties()["randomizable"], expected);
         EXPECT_EQ (locks.isRandomizable ("wahMix"), expected);
         EXPECT_EQ (locks.getFlags().count ("wahMix"), 1u);
@@ -392,4 +392,74 @@ TEST_F (RandomizableControls, SliderModulationDisplayTimer)
     hidden.setVisible (false);
     hidden.setModulationSource ([] { return 0.0f; }, [] { return false; });
     EXPECT_FALSE (hidden.isTimerRunning()) << "a hidden slider starts the timer only when shown";
+}
+
+// The lock shows: a randomizable control carries the mark (the ring round a knob, the bar along the
+// top and left of a toggle box or a choice box); a locked one carries none.
+TEST_F (RandomizableControls, LockStateIsDrawn)
+{
+    auto& locks = processor().getRandomizableMap();
+    locks.clear();
+    locks.toggle ("lockedKnob");
+    locks.toggle ("lockedToggle");
+    locks.toggle ("lockedBox");
+
+    boRandomizableSlider freeKnob, lockedKnob;
+    boRandomizableButton freeToggle, lockedToggle;
+    boRandomizableComboBox freeBox, lockedBox;
+
+    const auto setUp = [&] (auto& control, const char* id, int w, int h)
+    {
+        control.setLookAndFeel (lnf.get());
+        control.setSize (w, h);
+        control.lockMap = &locks;
+        control.parameterId = id;
+        control.updateRandomizableProperty();
+    };
+
+    for (auto [knob, id] : { std::pair { &freeKnob, "freeKnob" }, std::pair { &lockedKnob, "lockedKnob" } })
+    {
+        knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        knob->setTextBoxStyle (juce::Slider::TextBoxBelow, false, 70, 20);
+        knob->setRange (0.0, 1.0);
+        knob->setValue (0.6);
+        knob->setName ("mix");
+        setUp (*knob, id, 70, 80);
+    }
+
+    setUp (freeToggle, "freeToggle", 22, 22);
+    setUp (lockedToggle, "lockedToggle", 22, 22);
+    freeToggle.setToggleState (true, juce::dontSendNotification);
+
+    for (auto [box, id] : { std::pair { &freeBox, "freeBox" }, std::pair { &lockedBox, "lockedBox" } })
+    {
+        box->addItemList ({ "Sine", "Triangle" }, 1);
+        box->setSelectedId (1, juce::dontSendNotification);
+        setUp (*box, id, 90, 22);
+    }
+
+    const auto image = snapshotRow ({ &freeKnob, &lockedKnob, &freeToggle, &lockedToggle, &freeBox, &lockedBox },
+                                    lnf->groupBkgColour, "RandomizableControls-lockState");
+
+    // Sample points in the row picture (10 px margins, 10 px gaps): the top of each mark.
+    const auto markColourAt = [&] (juce::Component& c, int dx, int dy) { return image.getPixelAt (c.getX() + dx, c.getY() + dy); };
+    const auto knobTop = [&] (boRandomizableSlider& knob)
+    {
+        // The ring's top: the knob's centre line minus the ring radius (the look and feel's geometry).
+        const auto s = lnf->uiScale;
+        const auto W = (float) knob.getWidth() - 20.0f * s, H = (float) knob.getHeight() - 20.0f * s;
+        const auto R = juce::jmin (W, H) / 2.0f, T = juce::jmin (R / 2.0f, 8.0f * s);
+        const auto cy = 10.0f * s + H / 2.0f - lnf->rotaryCentreOffset * s;
+        return markColourAt (knob, knob.getWidth() / 2, juce::roundToInt (cy - (R - T / 2.0f) - T));
+    };
+
+    EXPECT_TRUE (closeTo (knobTop (freeKnob), lnf->randomizableColour, 60));
+    EXPECT_FALSE (closeTo (knobTop (lockedKnob), lnf->randomizableColour, 60));
+    EXPECT_TRUE (closeTo (markColourAt (freeToggle, 10, 0), lnf->randomizableColour));
+    EXPECT_TRUE (closeTo (markColourAt (lockedToggle, 10, 0), lnf->groupBkgColour));
+    EXPECT_TRUE (closeTo (markColourAt (freeBox, 40, 0), lnf->randomizableColour));
+    EXPECT_TRUE (closeTo (markColourAt (lockedBox, 40, 0), lnf->groupBkgColour));
+
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &freeKnob, &lockedKnob, &freeToggle, &lockedToggle, &freeBox, &lockedBox })
+        c->setLookAndFeel (nullptr);
 }

@@ -11,58 +11,20 @@
 // IComponent::setState. Damaged bytes go the same way, through the built module's own wrapper.
 namespace
 {
+    using hosttest::componentBytes;
+    using hosttest::setComponentBytes;
+    using hosttest::processesFiniteAudio;
+
     bool isExcludedFromState (const juce::String& id)
     {
         return id.startsWith ("looper") || id.startsWith ("limiter") || id.startsWith ("selectSlot")
             || id.startsWith ("snapshotSlot") || id == "advLoopTiedBuffers";
     }
 
-    /** The raw bytes the plug-in's component wrote, out of the host's document. */
-    juce::MemoryBlock componentBytes (juce::AudioPluginInstance& plugin)
-    {
-        juce::MemoryBlock hostState, bytes;
-        plugin.getStateInformation (hostState);
-
-        if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
-            if (auto* component = xml->getChildByName ("IComponent"))
-                bytes.fromBase64Encoding (component->getAllSubText());
-
-        return bytes;
-    }
-
-    /** Hands the bytes to the plug-in's IComponent::setState through the host. */
-    void setComponentBytes (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& bytes)
-    {
-        juce::XmlElement document ("VST3PluginState");
-        document.createNewChildElement ("IComponent")->addTextElement (bytes.toBase64Encoding());
-        juce::MemoryBlock hostState;
-        juce::AudioProcessor::copyXmlToBinary (document, hostState);
-        plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
-    }
-
     /** The plug-in's own document inside its component bytes (the wrapper's trailer follows it). */
     std::unique_ptr<juce::XmlElement> pluginDocument (const juce::MemoryBlock& bytes)
     {
         return juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
-    }
-
-    bool processesFiniteAudio (juce::AudioPluginInstance& plugin)
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 256; ++i)
-                buffer.setSample (ch, i, 0.3f * std::sin (0.07f * (float) i));
-
-        plugin.processBlock (buffer, midi);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 256; ++i)
-                if (! std::isfinite (buffer.getSample (ch, i)))
-                    return false;
-
-        return true;
     }
 
     constexpr const char* trailerMagic = "JUCEPrivateData";

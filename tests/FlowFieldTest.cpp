@@ -457,21 +457,24 @@ TEST (FlowField, LinePictureStrokesCarryTheirWidthInEveryDirection)
 {
     // A stroke of width w puts w of coverage across each column (or row, for steep strokes),
     // stretched by the slope so diagonal strokes are as heavy as straight ones.
-    struct Case { const char* what; juce::Point<float> from, to; float width; float expectedAcross; bool acrossRows; };
+    // On a display with two device pixels per pixel the picture doubles and so does the stroke.
+    struct Case { const char* what; juce::Point<float> from, to; float width, scale, expectedAcross; bool acrossRows; };
     const Case cases[] {
-        { "horizontal", { 5.0f, 20.3f }, { 75.0f, 20.3f }, 1.0f, 1.0f, false },
-        { "vertical", { 40.2f, 2.0f }, { 40.2f, 38.0f }, 1.0f, 1.0f, true },
-        { "diagonal", { 5.0f, 5.0f }, { 35.0f, 35.0f }, 1.0f, std::sqrt (2.0f), false },
-        { "shallow", { 5.0f, 10.0f }, { 75.0f, 30.0f }, 1.0f, std::sqrt (1.0f + (20.0f / 70.0f) * (20.0f / 70.0f)), false },
-        { "wide horizontal", { 5.0f, 20.0f }, { 75.0f, 20.0f }, 3.0f, 3.0f, false },
+        { "horizontal", { 5.0f, 20.3f }, { 75.0f, 20.3f }, 1.0f, 1.0f, 1.0f, false },
+        { "vertical", { 40.2f, 2.0f }, { 40.2f, 38.0f }, 1.0f, 1.0f, 1.0f, true },
+        { "diagonal", { 5.0f, 5.0f }, { 35.0f, 35.0f }, 1.0f, 1.0f, std::sqrt (2.0f), false },
+        { "shallow", { 5.0f, 10.0f }, { 75.0f, 30.0f }, 1.0f, 1.0f, std::sqrt (1.0f + (20.0f / 70.0f) * (20.0f / 70.0f)), false },
+        { "wide horizontal", { 5.0f, 20.0f }, { 75.0f, 20.0f }, 3.0f, 1.0f, 3.0f, false },
+        { "horizontal at scale 2", { 5.0f, 20.3f }, { 75.0f, 20.3f }, 1.0f, 2.0f, 2.0f, false },
     };
 
     for (const auto& c : cases)
     {
         auto buffer = bufferWithLine ({ c.from, c.to }, c.width);
-        drawLinePicture (buffer, 80, 40, juce::Colours::black, 1.0f);
+        drawLinePicture (buffer, 80, 40, juce::Colours::black, 1.0f, c.scale);
+        ASSERT_EQ (buffer.picture.getBounds(), juce::Rectangle<int> (0, 0, 80, 40) * c.scale) << c.what;
 
-        const auto mid = (c.from + c.to) / 2.0f;
+        const auto mid = (c.from + c.to) / 2.0f * c.scale;
         const int index = c.acrossRows ? (int) mid.y : (int) mid.x;
         EXPECT_NEAR (coverageAcross (buffer.picture, index, c.acrossRows), c.expectedAcross, 0.03f) << c.what;
     }

@@ -332,8 +332,12 @@ void drawSegment (CoverageWriter& mask, juce::Point<float> a, juce::Point<float>
 }
 } // namespace
 
-void drawLinePicture (FlowLineBuffer& buffer, int width, int height, juce::Colour colour, float alphaScale)
+void drawLinePicture (FlowLineBuffer& buffer, int artWidth, int artHeight, juce::Colour colour, float alphaScale,
+                      float pixelScale)
 {
+    pixelScale = juce::jlimit (0.25f, 8.0f, pixelScale);
+    const int width = juce::roundToInt ((float) artWidth * pixelScale);
+    const int height = juce::roundToInt ((float) artHeight * pixelScale);
     auto& picture = buffer.picture;
 
     if (! picture.isValid() || picture.getWidth() != width || picture.getHeight() != height)
@@ -362,10 +366,10 @@ void drawLinePicture (FlowLineBuffer& buffer, int width, int height, juce::Colou
 
             while (it.next())
             {
-                const juce::Point<float> p (it.x1, it.y1);
+                const juce::Point<float> p (it.x1 * pixelScale, it.y1 * pixelScale);
 
                 if (it.elementType == juce::Path::Iterator::lineTo)
-                    drawSegment (writer, previous, p, line.width, alpha);
+                    drawSegment (writer, previous, p, line.width * pixelScale, alpha);
 
                 previous = p;
             }
@@ -373,6 +377,7 @@ void drawLinePicture (FlowLineBuffer& buffer, int width, int height, juce::Colou
     }
 
     juce::Graphics g (picture);
+    g.addTransform (juce::AffineTransform::scale (pixelScale));
 
     for (const auto& line : buffer.lines)
     {

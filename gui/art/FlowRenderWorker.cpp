@@ -98,7 +98,8 @@ void FlowRenderWorker::renderLoop()
             return;
 
         if (local.surfaceWidth > 0 && local.surfaceHeight > 0)
-            drawLinePicture (back, local.surfaceWidth, local.surfaceHeight, local.colour, 0.5f + 0.5f * local.level);
+            drawLinePicture (back, local.surfaceWidth, local.surfaceHeight, local.colour, 0.5f + 0.5f * local.level,
+                             local.pixelScale);
 
         {
             const std::lock_guard<std::mutex> lock (bufferMutex);

@@ -191,6 +191,7 @@ FlowSnapshot ParameterArtComponent::currentField() const
     f.pivotY = pivotY;
     f.surfaceWidth = getWidth();
     f.surfaceHeight = getHeight();
+    f.pixelScale = juce::Component::getApproximateScaleFactorForComponent (this);
     f.colour = Theme::getInstance().parameterArtColour;
     return f;
 }
@@ -275,7 +276,7 @@ void ParameterArtComponent::drawFlowLines (juce::Graphics& g)
     worker.withFrontBuffer ([&] (const FlowLineBuffer& buffer)
     {
         if (buffer.completed && buffer.picture.isValid())
-            g.drawImageAt (buffer.picture, 0, 0);
+            g.drawImage (buffer.picture, getLocalBounds().toFloat());
     });
 }
 

@@ -15,12 +15,6 @@ namespace
     using hosttest::setComponentBytes;
     using hosttest::processesFiniteAudio;
 
-    bool isExcludedFromState (const juce::String& id)
-    {
-        return id.startsWith ("looper") || id.startsWith ("limiter") || id.startsWith ("selectSlot")
-            || id.startsWith ("snapshotSlot") || id == "advLoopTiedBuffers";
-    }
-
     /** The plug-in's own document inside its component bytes (the wrapper's trailer follows it). */
     std::unique_ptr<juce::XmlElement> pluginDocument (const juce::MemoryBlock& bytes)
     {
@@ -28,17 +22,6 @@ namespace
     }
 
     constexpr const char* trailerMagic = "JUCEPrivateData";
-
-    int hostIndexOf (const juce::String& id)
-    {
-        const auto& table = expected::layout();
-
-        for (size_t i = 0; i < table.size(); ++i)
-            if (table[i].id == id)
-                return (int) i;
-
-        return -1;
-    }
 }
 
 TEST (Vst3State, FreshInstanceRestoresTheSavedState)
@@ -48,15 +31,16 @@ TEST (Vst3State, FreshInstanceRestoresTheSavedState)
     ASSERT_NE (a.instance, nullptr);
     ASSERT_NE (b.instance, nullptr);
 
-    // Every parameter that a state restores moved to a random value. The host keeps the value it
-    // sent, the plug-in a snapped one, so the two instances are compared by the plug-in's texts.
+    // Every parameter that a state restores (the limiter and looper settings too) moved to a random
+    // value. The host keeps the value it sent, the plug-in a snapped one, so the two instances are
+    // compared by the plug-in's texts.
     std::mt19937 random (11);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
     const auto& paramsA = a.instance->getParameters();
     const auto& paramsB = b.instance->getParameters();
 
     for (size_t i = 0; i < table.size(); ++i)
-        if (! isExcludedFromState (table[i].id) && table[i].id != "tunerEnabled")
+        if (! expected::isAction (table[i].id) && table[i].id != "tunerEnabled")
             paramsA[(int) i]->setValueNotifyingHost (unit (random));
 
     juce::MemoryBlock saved;
@@ -96,7 +80,7 @@ TEST (Vst3State, DamagedTrailerSizeIsBounded)
     auto& plugin = *host.instance;
     plugin.prepareToPlay (48000.0, 256);
 
-    auto& gain = *plugin.getParameters()[hostIndexOf ("outputGain")];
+    auto& gain = *plugin.getParameters()[expected::indexOf ("outputGain")];
     gain.setValueNotifyingHost (0.3f);
     const auto valid = componentBytes (plugin);
     const auto magicLength = std::strlen (trailerMagic);

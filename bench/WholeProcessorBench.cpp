@@ -57,13 +57,40 @@ namespace
             setNormalised (p, id, 1.0f);
     }
 
+    /** One second of the test signal, made once: its partials complete whole cycles in a second,
+        so it repeats without a seam. The timed loops copy blocks from it, so that the figures hold
+        the processor's work and not the sines that make its input. */
+    const juce::AudioBuffer<float>& testSource()
+    {
+        static const auto source = []
+        {
+            juce::AudioBuffer<float> s (2, (int) sampleRate);
+            benchutil::fillTestSignal (s, sampleRate);
+            return s;
+        }();
+
+        return source;
+    }
+
+    static_assert ((int) sampleRate % blockSize == 0, "blocks tile the one-second source");
+
+    /** The block of the test signal that starts offset samples in. */
+    void copyTestBlock (juce::AudioBuffer<float>& block, int offset)
+    {
+        const auto& source = testSource();
+        const auto start = offset % source.getNumSamples();
+
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+            block.copyFrom (ch, 0, source, ch, start, block.getNumSamples());
+    }
+
     void runBlocks (BoEffectAudioProcessor& p, juce::AudioBuffer<float>& block, int count, bool pumpMessages)
     {
         juce::MidiBuffer midi;
 
         for (int i = 0; i < count; ++i)
         {
-            benchutil::fillTestSignal (block, sampleRate, i * blockSize);
+            copyTestBlock (block, i * blockSize);
             p.processBlock (block, midi);
 
             if (pumpMessages && i % 16 == 0)
@@ -136,7 +163,7 @@ namespace
         if (silence)
             block.clear();
         else
-            benchutil::fillTestSignal (block, sampleRate, offset);
+            copyTestBlock (block, offset);
     }
 }
 

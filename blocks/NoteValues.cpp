@@ -1,21 +1,45 @@
 #include "NoteValues.h"
 
+#include <cmath>
+#include <limits>
+
 namespace bo
 {
 
+const float NoteValues::multipliers[NoteValues::count] = {
+    0.0625f, 0.125f, 0.25f, 0.333f, 0.5f, 0.667f, 0.75f, 1.0f,
+    1.333f, 1.5f, 2.0f, 2.667f, 3.0f, 4.0f, 6.0f, 8.0f
+};
+
 namespace
 {
-    constexpr float cyclesTable[NoteValues::count] = {
-        0.0625f, 0.125f, 0.25f, 0.333f, 0.5f, 0.667f, 0.75f, 1.0f,
-        1.333f, 1.5f, 2.0f, 2.667f, 3.0f, 4.0f, 6.0f, 8.0f
-    };
-
     int limitIndex (int index) noexcept { return juce::jlimit (0, NoteValues::count - 1, index); }
 }
 
 float NoteValues::cyclesPerBeat (int index) noexcept
 {
-    return cyclesTable[limitIndex (index)];
+    return multipliers[limitIndex (index)];
+}
+
+int NoteValues::nearestIndex (double wanted) noexcept
+{
+    // Starts from "1/4" with the largest finite distance, and only a strictly nearer entry
+    // replaces the kept one: ties keep the lower index, and NaN (never nearer) keeps "1/4".
+    auto best = defaultIndex;
+    auto bestDistance = (double) std::numeric_limits<float>::max();
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto distance = std::abs ((double) multipliers[i] - wanted);
+
+        if (distance < bestDistance)
+        {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+
+    return best;
 }
 
 const juce::StringArray& NoteValues::names()

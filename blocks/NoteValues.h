@@ -12,8 +12,16 @@ namespace NoteValues
     constexpr int count = 16;
     constexpr int defaultIndex = 7; // "1/4"
 
+    /** Cycles per beat of every note value, index 0 to 15: the decimal constants 0.333, 0.667,
+        1.333 and 2.667 stand for the dotted and triplet values (not exact thirds). */
+    extern const float multipliers[count];
+
     /** Cycles per beat of the note value at index (limited to 0..15). */
     float cyclesPerBeat (int index) noexcept;
+
+    /** Index of the note value whose cycles per beat lie nearest to the given number; ties go to
+        the lower index, and a number that is not finite (or NaN) gives "1/4". */
+    int nearestIndex (double cyclesPerBeatWanted) noexcept;
 
     /** Name of the note value at index (limited to 0..15). */
     const juce::String& name (int index);

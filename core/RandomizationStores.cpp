@@ -73,6 +73,20 @@ void RandomizableFlags::setRandomizable (const juce::String& id, bool randomizab
     flags[id] = randomizable;
 }
 
+void RandomizableFlags::toggle (const juce::String& id)
+{
+    if (id.isEmpty())
+        return;
+
+    const juce::ScopedLock sl (lock);
+    const auto it = flags.find (id);
+
+    if (it == flags.end())
+        flags[id] = false;
+    else
+        it->second = ! it->second;
+}
+
 void RandomizableFlags::clear()
 {
     replaceAll ({});

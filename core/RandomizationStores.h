@@ -18,6 +18,11 @@ class RandomizableFlags
 public:
     bool isRandomizable (const juce::String& id) const;
     void setRandomizable (const juce::String& id, bool randomizable);
+
+    /** A control's lock gesture: nothing for an empty id; an absent id becomes a lock (false),
+        a present one is negated, so the entry stays in the map from the first toggle on. */
+    void toggle (const juce::String& id);
+
     void clear();
     std::map<juce::String, bool> getFlags() const;
 
@@ -60,6 +65,7 @@ public:
         takes the tree's child, so locks loaded from a state before the first prepare survive. */
     void setTree (juce::AudioProcessorValueTreeState* newTree);
     bool hasTree() const noexcept                                       { return tree.load() != nullptr; }
+    juce::AudioProcessorValueTreeState* getTree() const noexcept        { return tree.load(); }
 
     /** Replaces the parameter tree's "ParameterRandomizableStates" child by one built from the map. */
     void writeToParameterTree();

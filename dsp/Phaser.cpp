@@ -16,12 +16,7 @@ namespace
                                      id::rightNoteValue, id::rateLinked };
 }
 
-Phaser::Phaser()
-{
-    for (auto& chain : chains)
-        for (auto& stage : chain)
-            stage.setType (juce::dsp::FirstOrderTPTFilterType::allpass);
-}
+Phaser::Phaser() = default;
 
 Phaser::~Phaser() = default;
 
@@ -90,6 +85,12 @@ float Phaser::breakFrequency (float s, float minHz, float maxHz, double fs) noex
     return f < 20.0f ? 20.0f : std::min (f, (float) (0.49 * fs));
 }
 
+float Phaser::stageGain (float hz, double fs) noexcept
+{
+    const auto g = (float) std::tan (juce::MathConstants<double>::pi * hz / fs);
+    return g / (1.0f + g);
+}
+
 void Phaser::prepare (double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
@@ -103,11 +104,9 @@ void Phaser::prepare (double newSampleRate, int maximumBlockSize)
     updateShape();
     lfos.prepare (sampleRate, maximumBlockSize, leftRate.getModulatedValue(), rightRate.getModulatedValue());
 
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) juce::jmax (1, maximumBlockSize), 1 };
-
     for (auto& chain : chains)
         for (auto& stage : chain)
-            stage.prepare (spec);
+            stage.state = 0.0f;
 
     feedbackState.fill (0.0f);
 
@@ -115,15 +114,7 @@ void Phaser::prepare (double newSampleRate, int maximumBlockSize)
         p->prepare (sampleRate, 0.006f);
 }
 
-void Phaser::setChainFrequency (int chain, float hz, int count) noexcept
-{
-    auto& c = chains[(size_t) chain];
-
-    for (int i = 0; i < count; ++i)
-        c[(size_t) i].setCutoffFrequency (hz);
-}
-
-float Phaser::runChain (int chain, float input, float feedbackAmount, int count) noexcept
+float Phaser::runChain (int chain, float input, float feedbackAmount, float gain, int count) noexcept
 {
     // The fed-back chain output is subtracted from the input.
     auto& c = chains[(size_t) chain];
@@ -131,7 +122,7 @@ float Phaser::runChain (int chain, float input, float feedbackAmount, int count)
     auto u = input - z;
 
     for (int i = 0; i < count; ++i)
-        u = c[(size_t) i].processSample (0, u);
+        u = c[(size_t) i].process (u, gain);
 
     z = feedbackAmount * u;
     return u;
@@ -168,7 +159,8 @@ void Phaser::process (float* left, float* right, int numSamples) noexcept
         const auto wetShare = mix.getNextValue();
         const auto lo = minFrequency.getNextValue();
         const auto hi = maxFrequency.getNextValue();
-        const auto freqFor = [lo, hi, this] (float s) { return breakFrequency (s, lo, hi, sampleRate); };
+        // A linked right side sweeps with the left LFO value, so it shares the left stage gain.
+        const auto gainFor = [lo, hi, this] (float s) { return stageGain (breakFrequency (s, lo, hi, sampleRate), sampleRate); };
 
         const auto xL = left[i];
         float wetL, wetR = 0.0f;
@@ -176,29 +168,25 @@ void Phaser::process (float* left, float* right, int numSamples) noexcept
         if (! barberPole)
         {
             const auto sL = lfos.get (LfoBank::leftSweep, 0).processSample (0.0f);
-            setChainFrequency (leftChain0, freqFor (sL), count);
+            const auto gainL = gainFor (sL);
+            wetL = runChain (leftChain0, xL, fb, gainL, count);
 
             if (stereo)
             {
                 const auto sR = lfos.get (LfoBank::rightSweep, 0).processSample (0.0f);
-                setChainFrequency (rightChain0, freqFor (linked ? sL : sR), count);
+                wetR = runChain (rightChain0, right[i], fb, linked ? gainL : gainFor (sR), count);
             }
-
-            wetL = runChain (leftChain0, xL, fb, count);
-
-            if (stereo)
-                wetR = runChain (rightChain0, right[i], fb, count);
         }
         else
         {
             // Barber-pole: two sawtooth-swept chains a quarter period apart, crossfaded by the
             // window of their positions and normalised by the window sum.
-            float a[2], b[2];
+            float a[2], b[2], gainA[2], gainB[2];
 
             for (int k = 0; k < 2; ++k)
             {
                 a[k] = sign * lfos.get (LfoBank::leftTap, k).processSample (0.0f);
-                setChainFrequency (k == 0 ? leftChain0 : leftChain1, freqFor (a[k]), count);
+                gainA[k] = gainFor (a[k]);
             }
 
             if (stereo)
@@ -207,17 +195,17 @@ void Phaser::process (float* left, float* right, int numSamples) noexcept
                 {
                     const auto own = sign * lfos.get (LfoBank::rightTap, k).processSample (0.0f);
                     b[k] = linked ? a[k] : own;
-                    setChainFrequency (k == 0 ? rightChain0 : rightChain1, freqFor (b[k]), count);
+                    gainB[k] = linked ? gainA[k] : gainFor (own);
                 }
             }
 
-            const auto crossfade = [&] (const float* values, int chain0, int chain1, float x)
+            const auto crossfade = [&] (const float* values, const float* gains, int chain0, int chain1, float x)
             {
                 float sum = 0.0f, weights = 0.0f;
 
                 for (int k = 0; k < 2; ++k)
                 {
-                    const auto out = runChain (k == 0 ? chain0 : chain1, x, fb, count);
+                    const auto out = runChain (k == 0 ? chain0 : chain1, x, fb, gains[k], count);
                     const auto w = LfoBank::crossfadeWindow ((values[k] + 1.0f) * 0.5f);
                     sum += w * out;
                     weights += w;
@@ -226,10 +214,10 @@ void Phaser::process (float* left, float* right, int numSamples) noexcept
                 return sum / std::max (weights, 0.001f);
             };
 
-            wetL = crossfade (a, leftChain0, leftChain1, xL);
+            wetL = crossfade (a, gainA, leftChain0, leftChain1, xL);
 
             if (stereo)
-                wetR = crossfade (b, rightChain0, rightChain1, right[i]);
+                wetR = crossfade (b, gainB, rightChain0, rightChain1, right[i]);
         }
 
         left[i] = wetShare * wetL + (1.0f - wetShare) * xL;

@@ -46,15 +46,33 @@ public:
 
     BypassFader fader;
 
+    /** The gain factor G = g / (1 + g), g = tan (pi f / fs), that a first-order all-pass stage
+        with break frequency f uses: the framework's first-order filter design, in its precision. */
+    static float stageGain (float hz, double sampleRate) noexcept;
+
 private:
-    using Stage = juce::dsp::FirstOrderTPTFilter<float>;
+    /** One first-order all-pass stage in the framework's topology-preserving form. The stages of
+        a chain share one break frequency, so the chain computes their gain once per sample and
+        hands it to each stage, where the framework's filter would compute one tangent per stage. */
+    struct Stage
+    {
+        float state = 0.0f;
+
+        float process (float x, float gain) noexcept
+        {
+            const auto v = gain * (x - state);
+            const auto y = v + state;
+            state = y + v;
+            return 2.0f * y - x;
+        }
+    };
+
     enum Chain { leftChain0 = 0, leftChain1, rightChain0, rightChain1, numChains };
 
     void updateShape() noexcept;
     void updateSyncedRates() noexcept;
     void storeValue (const char* suffix, float value, bool withSideEffects);
-    void setChainFrequency (int chain, float hz, int stages) noexcept;
-    float runChain (int chain, float input, float feedbackAmount, int stages) noexcept;
+    float runChain (int chain, float input, float feedbackAmount, float gain, int stages) noexcept;
     void process (float* left, float* right, int numSamples) noexcept;
 
     ParameterListenerSet listeners { *this };

@@ -130,7 +130,7 @@ TEST (RandomizationRegistry, ConnectsControlsToTheModulationManager)
     registry.registerSlider (&early);
     registry.registerSlider (&early);
     registry.registerSlider (&withoutId);
-    registry.registerRotarySlider (&range);
+    registry.registerTwoValueRotarySlider (&range);
     EXPECT_FALSE (early.onModulationRequest) << "connected before there is a manager";
 
     {

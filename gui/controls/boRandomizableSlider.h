@@ -5,84 +5,75 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 
-/** A slider bound to one parameter that takes part in randomisation and modulation. This is the
-    part the modulation manager drives: the modulation gestures (Ctrl + left click asks for the
-    modulation editor, Ctrl + right click switches the parameter's modulation on or off) and the
-    modulation display, which a 30 Hz timer refreshes from two sources while the slider shows. */
+/** A knob or fader bound to one parameter that takes part in locking, randomisation and
+    modulation. The owning panel fills in the id, tags, default and lock map, calls
+    updateRandomizableProperty and registers the slider with the RandomizationRegistry (which
+    also hands it to the modulation manager).
+
+    Mouse vocabulary (the first matching row decides; consumed presses never start a drag):
+      Alt + left      host parameter menu (onParameterMenu)
+      Ctrl + left     modulation editor (onModulationRequest), else onCtrlClick
+      other left      the slider's own drag
+      Ctrl + right    modulation on/off (onModulationToggle)
+      Shift + right   random value, also when locked
+      right           lock toggle
+    A double click (without the right button) restores defaultValue.
+
+    While it has a modulation source and is visible, a 30 Hz timer mirrors the source into the
+    properties "hasModulation" and "modulationValue" that the look and feel draws. */
 class boRandomizableSlider : public juce::Slider,
-                             private juce::Timer
+                             public juce::Timer
 {
 public:
-    boRandomizableSlider() = default;
-    ~boRandomizableSlider() override { stopTimer(); }
+    using ParameterMenuCallback = std::function<void (const juce::String& parameterId, juce::Point<int> screenPosition)>;
+    using ModulationRequest = std::function<void (const juce::String& parameterId, const juce::String& displayName, juce::Rectangle<int> screenBounds)>;
 
+    boRandomizableSlider();
+    ~boRandomizableSlider() override;
+
+    /** Fallback of Ctrl + left click for a slider the modulation manager has not registered. */
     std::function<void()> onCtrlClick;
+    /** Parameter id; empty means unbound, and then the lock, menu and modulation gestures do nothing. */
     juce::String parameterId;
+    /** Group tags matched by the registry. */
     juce::StringArray tags;
+    /** Value restored by a double click and by the registry's reset. */
     double defaultValue = 0.0;
+    /** The processor's lock map; null means the slider has no lock. */
     bo::RandomizableMap* lockMap = nullptr;
-    std::function<void (const juce::String&, const juce::String&, juce::Rectangle<int>)> onModulationRequest;
-    std::function<void (const juce::String&)> onModulationToggle;
-    std::function<void (const juce::String&, juce::Point<int>)> onParameterMenu;
+    ModulationRequest onModulationRequest;
+    std::function<void (const juce::String& parameterId)> onModulationToggle;
+    ParameterMenuCallback onParameterMenu;
     std::function<float()> modulationValueSource;
     std::function<bool()> modulationActiveSource;
 
-    /** Replaces both modulation-display sources and, when the slider is showing, starts the
-        display timer. */
-    void setModulationSource (std::function<float()> valueSource, std::function<bool()> activeSource)
-    {
-        modulationValueSource = std::move (valueSource);
-        modulationActiveSource = std::move (activeSource);
+    void setParameterMenuCallback (ParameterMenuCallback callback)    { onParameterMenu = std::move (callback); }
 
-        if (isShowing())
-            startTimerHz (30);
-    }
+    /** Replaces both modulation-display sources and, when the slider is visible, starts the
+        display timer at 30 Hz. */
+    void setModulationSource (std::function<float()> valueSource, std::function<bool()> activeSource);
 
-    void mouseDown (const juce::MouseEvent& e) override
-    {
-        if (e.mods.isCtrlDown() && parameterId.isNotEmpty())
-        {
-            if (e.mods.isRightButtonDown())
-            {
-                if (onModulationToggle)
-                    onModulationToggle (parameterId);
-            }
-            else if (onModulationRequest)
-            {
-                onModulationRequest (parameterId, getName(), getScreenBounds());
-            }
+    /** With a lock map and an id: sets the property "randomizable" to the id's lock state
+        (absent counts as randomizable). Does not repaint. */
+    void updateRandomizableProperty();
 
-            return;
-        }
+    /** True when the slider takes part in randomisation: no lock map or no id, or unlocked. */
+    bool isRandomizable() const;
 
-        juce::Slider::mouseDown (e);
-    }
+    /** Sets a uniformly drawn value over the whole range (both thumbs in the two-value styles). */
+    void setRandomValue();
 
-    void visibilityChanged() override
-    {
-        juce::Slider::visibilityChanged();
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void visibilityChanged() override;
 
-        if (isShowing() && (modulationValueSource || modulationActiveSource))
-            startTimerHz (30);
-        else
-            stopTimer();
-    }
+    /** One refresh of the modulation display properties (the timer's work). */
+    void timerCallback() override;
 
 private:
-    void timerCallback() override
-    {
-        const auto active = modulationActiveSource ? modulationActiveSource() : false;
-        const auto value = modulationValueSource ? modulationValueSource() : 0.0f;
-        auto& props = getProperties();
-
-        if ((bool) props.getWithDefault ("hasModulation", false) != active
-            || std::abs ((double) props.getWithDefault ("modulationValue", 0.0) - (double) value) > 0.001)
-        {
-            props.set ("hasModulation", active);
-            props.set ("modulationValue", (double) value);
-            repaint();
-        }
-    }
+    void repaintSliderArea();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (boRandomizableSlider)
 };

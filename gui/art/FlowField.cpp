@@ -1,0 +1,420 @@
+#include "gui/art/FlowField.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace bo::gui
+{
+namespace flow
+{
+
+float pcgHash (std::uint32_t x) noexcept
+{
+    const std::uint32_t s = x * 747796405u + 2891336453u;
+    const std::uint32_t w = ((s >> ((s >> 28u) + 4u)) ^ s) * 277803737u;
+    const std::uint32_t u = (w >> 22u) ^ w;
+    return (float) u * (1.0f / 4294967296.0f);
+}
+
+std::uint32_t murmurStep (std::uint32_t x) noexcept
+{
+    return ((x << 13u) | (x >> 19u)) * 5u + 3864292196u;
+}
+
+float saltedHash (std::uint32_t c, std::uint32_t salt) noexcept
+{
+    return pcgHash (murmurStep (c ^ salt));
+}
+
+float fastSin (float x) noexcept
+{
+    // Reduce to [-pi, pi], fit a parabola through the zeros and the peak, then blend it with its
+    // own square to pull it onto the sine.
+    const float k = std::floor (x * 0.15915494f + 0.5f);
+    x -= k * twoPi;
+    const float y = 1.2732395f * x - 0.4052847f * x * std::abs (x);
+    return 0.225f * (y * std::abs (y) - y) + y;
+}
+
+float hashValueNoise (float x, float y, std::uint32_t seed) noexcept
+{
+    const float fx = std::floor (x), fy = std::floor (y);
+    const int ix = (int) fx, iy = (int) fy;
+    const float sx = x - fx, sy = y - fy;
+    const float wx = sx * sx * (3.0f - 2.0f * sx);
+    const float wy = sy * sy * (3.0f - 2.0f * sy);
+
+    const auto corner = [seed, ix, iy] (int a, int b)
+    {
+        const auto key = (std::uint32_t) (ix + 1000 + a) ^ (std::uint32_t) (iy + 1000 + b);
+        return pcgHash (murmurStep (seed ^ murmurStep (key)));
+    };
+
+    return lerp (lerp (corner (0, 0), corner (1, 0), wx),
+                 lerp (corner (0, 1), corner (1, 1), wx), wy);
+}
+
+float sampleNoise (const FlowSettings&, float x, float y, std::uint32_t seed) noexcept
+{
+    // The record can name other noise kinds, but the art always runs with the hash noise.
+    return hashValueNoise (x, y, seed);
+}
+
+} // namespace flow
+
+using namespace flow;
+
+FlowLineParameters FlowLineParameters::forKey (std::uint32_t key) noexcept
+{
+    static constexpr std::array<std::uint32_t, numColumns> salts { 0, 1, 100, 101, 102, 103, 104, 105, 106, 200, 2 };
+
+    FlowLineParameters row;
+    row.r[seedX] = pcgHash (key);
+
+    for (size_t c = 1; c < (size_t) numColumns; ++c)
+        row.r[c] = saltedHash (key, salts[c]);
+
+    return row;
+}
+
+const std::array<FlowLineParameters, maxFlowLines>& flowLineTable()
+{
+    static const auto table = []
+    {
+        std::array<FlowLineParameters, maxFlowLines> rows;
+
+        for (std::uint32_t i = 0; i < (std::uint32_t) maxFlowLines; ++i)
+            rows[i] = FlowLineParameters::forKey (i * 7331u + octaveSeeds[i % 32u]);
+
+        return rows;
+    }();
+
+    return table;
+}
+
+FlowLineLook flowLineLook (const FlowSettings& s, const FlowLineParameters& row) noexcept
+{
+    using C = FlowLineParameters;
+    FlowLineLook look;
+    look.steps = s.stepsMin + (int) ((float) (s.stepsMax - s.stepsMin) * row[C::steps]);
+    look.octaves = s.octavesMin + (int) ((float) (s.octavesMax - s.octavesMin) * row[C::octaves]);
+    look.alpha = lerp (s.opacityMin, s.opacityMax, row[C::alpha]);
+    look.width = lerp (s.widthMin, s.widthMax, row[C::width]);
+    look.markerSize = lerp (s.markerMin, s.markerMax, row[C::markerSize]);
+    look.markerKind = s.markerType == 8 ? std::clamp (1 + (int) (7.0f * row[C::markerKind]), 1, 7)
+                                        : s.markerType;
+    return look;
+}
+
+float flowAngleAt (const FlowSnapshot& field, float x, float y, int octaves, bool snapping) noexcept
+{
+    x += field.offsetX;
+    y += field.offsetY;
+
+    if (std::abs (field.angle) > 0.001f)
+    {
+        const float dx = x - field.pivotX, dy = y - field.pivotY;
+        x = dx * field.cosAngle - dy * field.sinAngle + field.pivotX;
+        y = dy * field.cosAngle + dx * field.sinAngle + field.pivotY;
+    }
+
+    x *= field.scale;
+    y *= field.scale;
+
+    // Octaves of value noise, each at twice the frequency and half the weight of the one before.
+    float f = (field.frequency * 0.6f + 0.6f) * 0.005f;
+    float amplitude = 1.0f, sum = 0.0f, total = 0.0f;
+
+    for (int o = 0; o < octaves; ++o)
+    {
+        const float v = sampleNoise (field.settings, f * x, f * y, octaveSeeds[(size_t) (o % 32)]);
+        sum += (v - 0.5f) * amplitude;
+        total += amplitude;
+        amplitude *= 0.5f;
+        f *= 2.0f;
+    }
+
+    const float theta = field.time * 0.01f + field.level * 0.2f + field.settings.timeOffset * pi
+                      + (sum / total) * twoPi * (field.gain * 0.8f + 1.0f);
+
+    if (! snapping)
+        return theta;
+
+    // Snap to the nearest multiple of 45 degrees, then give back a share of the deviation d that
+    // grows smoothly with |d| and with a slowly varying curviness l: straight runs with soft turns.
+    const auto& s = field.settings;
+    const float l = s.curvinessMin + (s.curvinessMax - s.curvinessMin) * sampleNoise (s, 0.002f * x, 0.002f * y, octaveSeeds[10]);
+
+    float o = std::fmod (theta, twoPi);
+    if (o < 0.0f)
+        o += twoPi;
+
+    const float r = std::round (o / eighthTurn) * eighthTurn;
+    float d = o - r;
+    if (d > pi)
+        d -= twoPi;
+    if (d < -pi)
+        d += twoPi;
+
+    const float t = 2.0f * std::abs (d) / eighthTurn;
+    return r + d * (l * (3.0f - 2.0f * t) * t * t + 0.5f * l * (1.0f - l));
+}
+
+void traceFlowLine (const FlowSnapshot& field, juce::Point<float> start, int steps, float stepLength,
+                    int octaves, bool backward, std::vector<juce::Point<float>>& points)
+{
+    points.clear();
+    points.push_back (start);
+
+    const bool snapping = ! field.settings.disableSnapping;
+    bool entered = field.area.contains (start);
+    auto p = start;
+
+    for (int step = 1; step <= steps; ++step)
+    {
+        float theta = flowAngleAt (field, p.x, p.y, octaves, snapping);
+        if (backward)
+            theta += pi;
+
+        p = { p.x + stepLength * fastCos (theta), p.y + stepLength * fastSin (theta) };
+        points.push_back (p);
+
+        if (field.area.contains (p))
+            entered = true;
+        else if (entered)
+            break;
+    }
+}
+
+void renderLines (FlowLineBuffer& buffer, const FlowSnapshot& snapshot,
+                  const std::atomic<bool>& stop, std::vector<juce::Point<float>>& points)
+{
+    using C = FlowLineParameters;
+    const auto& s = snapshot.settings;
+    const auto& table = flowLineTable();
+    const int count = std::clamp (s.lineCount, 0, maxFlowLines);
+    const auto& area = snapshot.area;
+
+    buffer.lines.resize ((size_t) count);
+    buffer.area = area;
+
+    for (int t = 0; t < count; ++t)
+    {
+        if (stop.load (std::memory_order_relaxed))
+            return;
+
+        const auto& row = table[(size_t) t];
+        auto& line = buffer.lines[(size_t) t];
+        const auto look = flowLineLook (s, row);
+        const float drift = lerp (s.driftMin, s.driftMax, row[C::drift]);
+
+        line.alpha = look.alpha;
+        line.width = look.width;
+        line.markerSize = look.markerSize;
+        line.markerKind = look.markerKind;
+
+        // The seed sits at its fixed fraction of the area, wobbling slowly with the phase clock and
+        // shifted a little by the field's offset and turn, so parameter changes move the seeds too.
+        const float T = (float) t;
+        const float P = s.seedPosInfluence;
+        const float fx = row[C::seedX]
+                       + 0.02f * fastSin (snapshot.phase * drift + 0.23f * T)
+                       + 0.05f * P * fastSin (0.17f * T + 0.008f * snapshot.offsetX)
+                       + 0.02f * snapshot.angle * P * fastSin (0.31f * T);
+        const float fy = row[C::seedY]
+                       + 0.02f * fastSin (0.9f * drift * snapshot.phase + 0.19f * T + halfPi)
+                       + 0.05f * P * fastSin (0.13f * T + 0.008f * snapshot.offsetY + halfPi)
+                       + 0.02f * snapshot.angle * P * fastSin (0.29f * T + halfPi);
+        line.seedX = area.x + fx * area.width;
+        line.seedY = area.y + fy * area.height;
+
+        line.path.clear();
+        line.visible = s.markerOnly <= row[C::markerOnly];
+
+        if (! line.visible || look.steps < 1)
+            continue;
+
+        traceFlowLine (snapshot, { line.seedX, line.seedY }, look.steps, 2.0f + 2.0f * row[C::stepLength],
+                       look.octaves, false, points);
+
+        const bool touchesArea = std::any_of (points.begin(), points.end(),
+                                              [&area] (juce::Point<float> p) { return area.contains (p); });
+
+        if (! touchesArea || points.size() < 2)
+        {
+            line.visible = false;
+            continue;
+        }
+
+        line.path.preallocateSpace (3 * (int) points.size());
+        line.path.startNewSubPath (points.front());
+
+        for (size_t i = 1; i < points.size(); ++i)
+            line.path.lineTo (points[i]);
+    }
+
+    buffer.completed = true;
+}
+
+//==================================================================================================
+namespace
+{
+/** Writes one colour at a given coverage into an ARGB image, keeping the more opaque of the old
+    and the new pixel (all strokes share the colour). */
+class CoverageWriter
+{
+public:
+    CoverageWriter (juce::Image& image, juce::Colour colour)
+        : data (image, juce::Image::BitmapData::readWrite), width (image.getWidth()), height (image.getHeight()),
+          colourAlpha ((float) colour.getAlpha())
+    {
+        // The premultiplied pixel of every alpha, so a write is one look-up.
+        for (int a = 0; a < 256; ++a)
+            pixels[(size_t) a] = colour.withAlpha ((juce::uint8) a).getPixelARGB();
+    }
+
+    void put (int x, int y, float coverage) noexcept
+    {
+        if (! (juce::isPositiveAndBelow (x, width) && juce::isPositiveAndBelow (y, height)))
+            return;
+
+        auto* pixel = reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, y));
+        const auto alpha = juce::jlimit (0, 255, (int) (coverage * colourAlpha + 0.5f));
+
+        if (alpha > (int) pixel->getAlpha())
+            *pixel = pixels[(size_t) alpha];
+    }
+
+private:
+    juce::Image::BitmapData data;
+    int width, height;
+    float colourAlpha;
+    std::array<juce::PixelARGB, 256> pixels;
+};
+
+/** One anti-aliased straight stroke of the given width: along the major axis, each pixel column
+    whose centre lies on the segment gets the box-filtered coverage of the stroke's cross-section
+    (the width stretched by the slope, so diagonal strokes are as heavy as straight ones). */
+void drawSegment (CoverageWriter& mask, juce::Point<float> a, juce::Point<float> b, float width, float alpha) noexcept
+{
+    const bool steep = std::abs (b.y - a.y) > std::abs (b.x - a.x);
+
+    if (steep)
+    {
+        a = { a.y, a.x };
+        b = { b.y, b.x };
+    }
+
+    if (a.x > b.x)
+        std::swap (a, b);
+
+    const float length = b.x - a.x;
+    const float slope = length > 1.0e-6f ? (b.y - a.y) / length : 0.0f;
+    const float half = 0.5f * width * std::sqrt (1.0f + slope * slope);
+    const int first = (int) std::ceil (a.x - 0.5f), last = (int) std::floor (b.x - 0.5f);
+
+    for (int column = first; column <= last; ++column)
+    {
+        const float centre = a.y + slope * ((float) column + 0.5f - a.x);
+        const float top = centre - half, bottom = centre + half;
+
+        for (int row = (int) std::floor (top); (float) row < bottom; ++row)
+        {
+            const float coverage = std::min (bottom, (float) row + 1.0f) - std::max (top, (float) row);
+
+            if (steep)
+                mask.put (row, column, coverage * alpha);
+            else
+                mask.put (column, row, coverage * alpha);
+        }
+    }
+}
+} // namespace
+
+void drawLinePicture (FlowLineBuffer& buffer, int artWidth, int artHeight, juce::Colour colour, float alphaScale,
+                      float pixelScale)
+{
+    pixelScale = juce::jlimit (0.25f, 8.0f, pixelScale);
+    const int width = juce::roundToInt ((float) artWidth * pixelScale);
+    const int height = juce::roundToInt ((float) artHeight * pixelScale);
+    auto& picture = buffer.picture;
+
+    if (! picture.isValid() || picture.getWidth() != width || picture.getHeight() != height)
+    {
+        picture = juce::Image (juce::Image::ARGB, width, height, true);
+    }
+    else
+    {
+        const juce::Image::BitmapData data (picture, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < height; ++y)
+            std::memset (data.getLinePointer (y), 0, (size_t) (width * data.pixelStride));
+    }
+
+    {
+        CoverageWriter writer (picture, colour);
+
+        for (const auto& line : buffer.lines)
+        {
+            if (! line.visible || line.path.isEmpty())
+                continue;
+
+            const float alpha = juce::jlimit (0.0f, 1.0f, line.alpha * alphaScale);
+            juce::Path::Iterator it (line.path);
+            juce::Point<float> previous;
+
+            while (it.next())
+            {
+                const juce::Point<float> p (it.x1 * pixelScale, it.y1 * pixelScale);
+
+                if (it.elementType == juce::Path::Iterator::lineTo)
+                    drawSegment (writer, previous, p, line.width * pixelScale, alpha);
+
+                previous = p;
+            }
+        }
+    }
+
+    juce::Graphics g (picture);
+    g.addTransform (juce::AffineTransform::scale (pixelScale));
+
+    for (const auto& line : buffer.lines)
+    {
+        g.setColour (colour.withMultipliedAlpha (juce::jlimit (0.0f, 1.0f, line.alpha * alphaScale)));
+        drawLineMarker (g, line.seedX, line.seedY, line.markerSize, line.width, line.markerKind);
+    }
+}
+
+void drawLineMarker (juce::Graphics& g, float x, float y, float r, float lineWidth, int kind)
+{
+    const juce::Rectangle<float> box (x - r, y - r, 2.0f * r, 2.0f * r);
+
+    const auto diamond = [&]
+    {
+        juce::Path d;
+        d.startNewSubPath (x, y - r);
+        d.lineTo (x + r, y);
+        d.lineTo (x, y + r);
+        d.lineTo (x - r, y);
+        d.closeSubPath();
+        return d;
+    };
+
+    switch (kind)
+    {
+        case 1: g.fillEllipse (box); break;
+        case 2: g.drawEllipse (box, lineWidth); break;
+        case 3: g.fillRect (box); break;
+        case 4: g.drawRect (box, lineWidth); break;
+        case 5: g.fillPath (diamond()); break;
+        case 6: g.strokePath (diamond(), juce::PathStrokeType (lineWidth)); break;
+        case 7:
+            g.strokePath (diamond(), juce::PathStrokeType (lineWidth));
+            g.fillEllipse (x - r / 4.0f, y - r / 4.0f, r / 2.0f, r / 2.0f);
+            break;
+        default: break;
+    }
+}
+
+} // namespace bo::gui

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "gui/art/FlowField.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace bo::gui
+{
+
+/** The parameter art's background thread: traces the flow lines of the newest snapshot into a back
+    buffer and swaps it to the front, so paint only strokes finished paths.
+
+    One per art component, started by its constructor and stopped (joined) by its destructor, so the
+    thread never outlives the buffers it writes. Requests are one flag: requests made while a render
+    runs cause one more render, not one each. While nobody asks for a picture the thread sleeps on a
+    condition variable and costs nothing.
+
+    Message thread: publish, requestRender, withFrontBuffer, stop. The snapshot mutex and the buffer
+    mutex are never held together, and the worker holds neither while tracing. */
+class FlowRenderWorker
+{
+public:
+    FlowRenderWorker();
+    ~FlowRenderWorker();
+
+    /** Replaces the snapshot the next render traces. */
+    void publish (const FlowSnapshot& snapshot);
+
+    /** Asks for one render of the newest snapshot. */
+    void requestRender();
+
+    /** Calls fn with the front buffer (the newest finished picture) under the buffer mutex; a swap
+        waits until fn returns. */
+    template <typename Fn>
+    void withFrontBuffer (Fn&& fn) const
+    {
+        const std::lock_guard<std::mutex> lock (bufferMutex);
+        fn (buffers[(size_t) frontIndex]);
+    }
+
+    /** Stops a render in progress at the next line and joins the thread. Safe to call twice. */
+    void stop();
+
+    bool isRunning() const noexcept          { return running.load(); }
+
+    /** Renders finished since construction (test and benchmark seam). */
+    int getCompletedRenders() const noexcept { return completedRenders.load(); }
+
+    /** CPU time the worker thread spent rendering since construction, in seconds (benchmark seam). */
+    double getRenderCpuSeconds() const noexcept { return renderCpuSeconds.load(); }
+
+    /** Worker threads of the process that have started and not yet been joined (test seam: the
+        threads end with their owners). */
+    static int getLiveThreadCount() noexcept { return liveThreads.load(); }
+
+private:
+    void renderLoop();
+
+    mutable std::mutex snapshotMutex;
+    FlowSnapshot snapshot;
+
+    mutable std::mutex bufferMutex;
+    std::array<FlowLineBuffer, 2> buffers;
+    int frontIndex = 0, backIndex = 1;
+
+    std::mutex wakeMutex;
+    std::condition_variable wake;
+    std::atomic<bool> running { false }, renderRequested { false }, stopFlag { false };
+    std::atomic<int> completedRenders { 0 };
+    std::atomic<double> renderCpuSeconds { 0.0 };
+    std::thread thread;
+    static inline std::atomic<int> liveThreads { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FlowRenderWorker)
+};
+
+} // namespace bo::gui

@@ -1,0 +1,164 @@
+#include "gui/boDesktopTooltip.h"
+
+#include "gui/boCustomLookAndFeel.h"
+
+boDesktopTooltip::boDesktopTooltip (boCustomLookAndFeel* lookAndFeelToUse)
+    : tooltipLookAndFeel (lookAndFeelToUse)
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+boDesktopTooltip::~boDesktopTooltip()
+{
+    hideTip();
+}
+
+void boDesktopTooltip::poll()
+{
+    if (! enabled)
+        return;
+
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    pollAt (source.getComponentUnderMouse(), source.getScreenPosition().roundToInt());
+}
+
+void boDesktopTooltip::pollAt (juce::Component* hovered, juce::Point<int> position)
+{
+    const auto moved = (int) lastPolled.getDistanceFrom (position);
+    lastPolled = position;
+
+    juce::String tip;
+
+    if (auto* client = dynamic_cast<juce::TooltipClient*> (hovered))
+        tip = client->getTooltip();
+
+    const auto sameComponent = hovered == lastHovered.getComponent();
+
+    if (tip.isNotEmpty() && sameComponent && moved <= 4)
+        return;
+
+    if (! sameComponent || tip.isEmpty())
+        hideTip();
+
+    if (tip.isNotEmpty() && ! isVisible())
+    {
+        pendingText = tip;
+        anchor = position;
+        startTimer (delayMs);
+    }
+
+    lastHovered = hovered;
+}
+
+void boDesktopTooltip::timerCallback()
+{
+    stopTimer();
+    showTip();
+}
+
+juce::Rectangle<int> boDesktopTooltip::placeTip (juce::Point<int> tipSize, juce::Point<int> anchor, juce::Rectangle<int> area,
+                                                 const juce::Rectangle<int>* callOutBox, int e)
+{
+    const auto W = tipSize.x, H = tipSize.y;
+    auto x = anchor.x, y = anchor.y + 4 * e;
+
+    if (callOutBox != nullptr)
+    {
+        const auto& b = *callOutBox;
+
+        if (area.getBottom() - b.getBottom() >= H + e)
+        {
+            x = b.getX() + b.getWidth() / 2 - W / 2;
+            y = b.getBottom() + e;
+        }
+        else if (b.getY() - area.getY() >= H + e)
+        {
+            x = b.getX() + b.getWidth() / 2 - W / 2;
+            y = b.getY() - H - e;
+        }
+        else if (area.getRight() - b.getRight() >= W + e)
+        {
+            x = b.getRight() + e;
+            y = b.getY() + b.getHeight() / 2 - H / 2;
+        }
+        else if (b.getX() - area.getX() >= W + e)
+        {
+            x = b.getX() - W - e;
+            y = b.getY() + b.getHeight() / 2 - H / 2;
+        }
+    }
+    else if (anchor.y + 4 * e + H > area.getBottom())
+    {
+        y = anchor.y - H - e;
+    }
+
+    x = x < area.getX() ? area.getX() : juce::jmin (x, area.getRight() - W);
+    y = y < area.getY() ? area.getY() : juce::jmin (y, area.getBottom() - H);
+    return { x, y, W, H };
+}
+
+void boDesktopTooltip::showTip()
+{
+    if (pendingText.isEmpty())
+        return;
+
+    shownText = pendingText;
+
+    // The control may have gone during the delay; then the safe pointer is null.
+    juce::Rectangle<int> boxBounds;
+    const juce::Rectangle<int>* box = nullptr;
+
+    if (lastHovered != nullptr)
+        if (auto* callOut = lastHovered->findParentComponentOfClass<juce::CallOutBox>())
+            box = &(boxBounds = callOut->getScreenBounds());
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (anchor);
+
+    if (display == nullptr)
+        return;   // no screen to show it on
+
+    const auto s = tooltipLookAndFeel != nullptr ? tooltipLookAndFeel->uiScale : 1.0f;
+    const auto font = tooltipLookAndFeel != nullptr ? tooltipLookAndFeel->getScaledFont() : juce::Font (14.0f);
+    const auto p = (int) (20.0f * s), q = (int) (16.0f * s), e = (int) (5.0f * s);
+
+    const auto lines = juce::StringArray::fromLines (shownText);
+    auto widest = 0;
+
+    for (const auto& line : lines)
+        widest = juce::jmax (widest, font.getStringWidth (line));
+
+    const juce::Point<int> size (p + widest, q + (int) font.getHeight() * lines.size());
+
+    setBounds (placeTip (size, anchor, display->userArea, box, e));
+
+    if (! isOnDesktop())
+        addToDesktop (juce::ComponentPeer::windowIsTemporary
+                      | juce::ComponentPeer::windowIgnoresMouseClicks
+                      | juce::ComponentPeer::windowIgnoresKeyPresses);
+
+    setVisible (true);
+    setAlwaysOnTop (true);
+    toFront (false);
+    repaint();
+}
+
+void boDesktopTooltip::hideTip()
+{
+    stopTimer();
+
+    if (isVisible())
+    {
+        setVisible (false);
+        removeFromDesktop();
+    }
+
+    shownText.clear();
+}
+
+void boDesktopTooltip::paint (juce::Graphics& g)
+{
+    if (tooltipLookAndFeel != nullptr)
+        tooltipLookAndFeel->drawTooltip (g, shownText, getWidth(), getHeight());
+    else
+        getLookAndFeel().drawTooltip (g, shownText, getWidth(), getHeight());
+}

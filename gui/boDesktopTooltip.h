@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class boCustomLookAndFeel;
+
+/** The editor's tooltip: a window on the desktop, above everything (call-out boxes included),
+    drawn by the look and feel's drawTooltip.
+
+    The editor owns one and calls poll() from its update timer. A tip appears delayMs after the
+    mouse came to rest over a component with a tooltip (moves of more than 4 pixels between polls
+    restart the delay), stays while the mouse moves within that component, and goes as soon as the
+    mouse enters another component or one without a tip. Below the mouse, or above it near the
+    bottom of the screen; for a control inside a call-out box below, above or beside the box, never
+    over it (placeTip). The window is on the desktop only while a tip shows.
+
+    Message thread only. */
+class boDesktopTooltip : public juce::Component,
+                         private juce::Timer
+{
+public:
+    /** The look and feel may be null (then the component's own draws, with default sizes). */
+    explicit boDesktopTooltip (boCustomLookAndFeel* lookAndFeelToUse);
+    ~boDesktopTooltip() override;
+
+    /** Looks at the component under the mouse and schedules, keeps or hides the tip. */
+    void poll();
+
+    /** poll() for a given component under the mouse and screen position (a test seam). */
+    void pollAt (juce::Component* hovered, juce::Point<int> screenPosition);
+
+    /** Places and shows the pending text (what the delay timer calls). */
+    void showTip();
+
+    /** Stops a pending tip and hides the shown one. */
+    void hideTip();
+
+    /** Where a tip of the given size goes: see the class comment. callOutBox is the screen bounds
+        of the call-out box the hovered control sits in, or null; gap is 5 design units. */
+    static juce::Rectangle<int> placeTip (juce::Point<int> tipSize, juce::Point<int> anchor, juce::Rectangle<int> area,
+                                          const juce::Rectangle<int>* callOutBox, int gap);
+
+    const juce::String& getShownText() const noexcept { return shownText; }
+    const juce::String& getPendingText() const noexcept { return pendingText; }
+    bool isWaitingToShow() const noexcept { return isTimerRunning(); }
+
+    void paint (juce::Graphics& g) override;
+
+    /** The look and feel to draw with; the editor clears it before the look and feel goes. */
+    boCustomLookAndFeel* tooltipLookAndFeel = nullptr;
+    int delayMs = 700;
+    bool enabled = true;
+
+private:
+    void timerCallback() override;
+
+    juce::String shownText, pendingText;
+    juce::Point<int> lastPolled, anchor;
+
+    // The component under the mouse at the last poll. It can be deleted while a tip waits (a
+    // panel closing, say): a safe pointer turns null then instead of dangling.
+    juce::Component::SafePointer<juce::Component> lastHovered;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (boDesktopTooltip)
+};

@@ -1,0 +1,109 @@
+#include "RandomizableEffectComponent.h"
+
+#include "LockableToggleButton.h"
+#include "TwoValueRotarySlider.h"
+#include "boRandomizableButton.h"
+#include "boRandomizableComboBox.h"
+#include "boRandomizableSlider.h"
+
+namespace bo::gui
+{
+
+void RandomizableEffectComponent::setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry)
+{
+    lockMap = newLockMap;
+    registry = newRegistry;
+}
+
+void RandomizableEffectComponent::setParameterMenuCallback (gestures::ParameterMenuCallback callback)
+{
+    parameterMenuCallback = std::move (callback);
+
+    if (parameterMenuCallback)
+        giveParameterMenuCallback (*this, parameterMenuCallback);
+}
+
+void RandomizableEffectComponent::registerSlider (boRandomizableSlider*, const juce::String&) {}
+void RandomizableEffectComponent::registerButton (juce::Button*, const juce::String&) {}
+
+void RandomizableEffectComponent::giveParameterMenuCallback (juce::Component& root, const gestures::ParameterMenuCallback& callback)
+{
+    for (auto* child : root.getChildren())
+    {
+        // The first matching class takes a copy (the two toggle classes share their base).
+        if (auto* range = dynamic_cast<TwoValueRotarySlider*> (child))
+            range->onParameterMenu = callback;
+        else if (auto* slider = dynamic_cast<boRandomizableSlider*> (child))
+            slider->onParameterMenu = callback;
+        else if (auto* box = dynamic_cast<boRandomizableComboBox*> (child))
+            box->onParameterMenu = callback;
+        else if (auto* toggle = dynamic_cast<LockableToggleButton*> (child))
+            toggle->onParameterMenu = callback;
+
+        giveParameterMenuCallback (*child, callback);
+    }
+}
+
+//==================================================================================================
+namespace
+{
+    template <typename Control>
+    void prepareOneValueControl (Control& control, RandomizableMap* lockMap, const juce::String& id, const juce::StringArray& tags)
+    {
+        control.lockMap = lockMap;
+        control.updateRandomizableProperty();
+        control.parameterId = id;
+        control.updateRandomizableProperty();
+        control.tags = tags;
+    }
+}
+
+void RandomizableEffectComponent::prepareControl (boRandomizableSlider& slider, const juce::String& id, const juce::StringArray& tags,
+                                                  const juce::AudioProcessorValueTreeState* parameters)
+{
+    prepareOneValueControl (slider, lockMap, id, tags);
+
+    if (const auto d = parameterDefault (parameters, id))
+        slider.defaultValue = *d;
+}
+
+void RandomizableEffectComponent::prepareControl (boRandomizableButton& button, const juce::String& id, const juce::StringArray& tags,
+                                                  const juce::AudioProcessorValueTreeState* parameters)
+{
+    prepareOneValueControl (button, lockMap, id, tags);
+
+    if (const auto d = parameterDefault (parameters, id))
+        button.defaultValue = *d >= 0.5f;
+}
+
+void RandomizableEffectComponent::prepareControl (boRandomizableComboBox& box, const juce::String& id, const juce::StringArray& tags,
+                                                  const juce::AudioProcessorValueTreeState* parameters)
+{
+    prepareOneValueControl (box, lockMap, id, tags);
+
+    if (const auto d = parameterDefault (parameters, id))
+        box.defaultValue = (int) *d + 1;
+}
+
+void RandomizableEffectComponent::prepareControl (TwoValueRotarySlider& slider, const juce::String& groupId, const juce::String& lowId,
+                                                  const juce::String& highId, const juce::StringArray& tags,
+                                                  const juce::AudioProcessorValueTreeState* parameters)
+{
+    slider.lockMap = lockMap;
+    slider.groupId = groupId;
+    slider.updateRandomizableProperty();
+    slider.tags = tags;
+
+    if (const auto d = parameterDefault (parameters, lowId))
+        slider.defaultLow = *d;
+
+    if (const auto d = parameterDefault (parameters, highId))
+        slider.defaultHigh = *d;
+}
+
+void RandomizableEffectComponent::registerControl (boRandomizableSlider& c)   { if (registry != nullptr) registry->registerSlider (&c); }
+void RandomizableEffectComponent::registerControl (boRandomizableButton& c)   { if (registry != nullptr) registry->registerButton (&c); }
+void RandomizableEffectComponent::registerControl (boRandomizableComboBox& c) { if (registry != nullptr) registry->registerComboBox (&c); }
+void RandomizableEffectComponent::registerControl (TwoValueRotarySlider& c)   { if (registry != nullptr) registry->registerTwoValueRotarySlider (&c); }
+
+} // namespace bo::gui

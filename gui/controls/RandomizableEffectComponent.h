@@ -1,0 +1,108 @@
+#pragma once
+
+#include "ControlGestures.h"
+#include "ParameterDefaults.h"
+#include "RandomizationRegistry.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class boModulationManager;
+class boRandomizableSlider;
+class boRandomizableButton;
+class boRandomizableComboBox;
+
+namespace bo::gui
+{
+
+class TwoValueRotarySlider;
+
+/** Base of every effect panel, of the test audio player panel, the visualiser and the equaliser
+    views: what a panel needs to take part in randomisation, and the operations through which the
+    tab contents and the bottom section drive every panel alike.
+
+    The owner drives a panel in this order: construct, add, the panel's own attach (effect and
+    parameter tree), set parameterStore, configureControls; later, in any order, setRandomization
+    (after attach: it reads defaults from the parameters), setModulationManager and
+    setParameterMenuCallback.
+
+    A panel's setRandomization gives every control its randomisation data and registers it. The
+    protected helpers do the per-control part the same way for every panel:
+
+        prepareControl (mixKnob, prefix + "Mix", tags, parameters);   // lock map, id, default, tags
+        registerControl (mixKnob);                                      // with the registry
+
+    and the functions of ParameterDefaults.h put controls back to their parameters' defaults (for
+    resetToDefaults).
+    All pointers are non-owning; message thread only. */
+class RandomizableEffectComponent : public juce::Component
+{
+public:
+    RandomizableEffectComponent() = default;
+    ~RandomizableEffectComponent() override = default;
+
+    RandomizableMap* lockMap = nullptr;
+    RandomizationRegistry* registry = nullptr;
+    /** Written directly by the owner; panels hand it on to the advanced panels they create. */
+    ParameterRandomizableStore* parameterStore = nullptr;
+    boModulationManager* modulationManager = nullptr;
+    gestures::ParameterMenuCallback parameterMenuCallback;
+
+    //==============================================================================================
+    /** Randomises the panel's unlocked controls (through the registry with the panel's tags). */
+    virtual void randomise() = 0;
+
+    /** Puts the panel's parameters back to their defaults. */
+    virtual void resetToDefaults() = 0;
+
+    /** The panel's group tags; none in the base. */
+    virtual juce::StringArray getRandomizationTags() const { return {}; }
+
+    /** Stores both; panels then fill in and register their controls. */
+    virtual void setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry);
+
+    /** Registration hooks and text-box set-up; nothing in the base. */
+    virtual void configureControls() {}
+
+    /** Stores the function and hands a copy to every randomisable control below the panel, to any
+        depth (nested panels' controls included; their own stored function is left alone). An
+        empty function is stored and handed to no control. */
+    virtual void setParameterMenuCallback (gestures::ParameterMenuCallback callback);
+
+    /** Stores the manager. */
+    virtual void setModulationManager (boModulationManager* manager) { modulationManager = manager; }
+
+    /** Per-control hooks that configureControls calls for each knob and toggle, with the control's
+        parameter id where the panel knows it; empty in the base. */
+    virtual void registerSlider (boRandomizableSlider* slider, const juce::String& parameterId = {});
+    virtual void registerButton (juce::Button* button, const juce::String& parameterId = {});
+
+    //==============================================================================================
+    /** Hands the function to every randomisable control among the component's descendants. */
+    static void giveParameterMenuCallback (juce::Component& root, const gestures::ParameterMenuCallback& callback);
+
+
+protected:
+    /** Gives a control its randomisation data: this panel's lock map, the id, the default read
+        from the parameter (when the tree has it: a knob its value, a toggle value >= 0.5, a
+        choice box the item id index + 1), the tags; then refreshes "randomizable". */
+    void prepareControl (boRandomizableSlider&, const juce::String& id, const juce::StringArray& tags, const juce::AudioProcessorValueTreeState* parameters);
+    void prepareControl (boRandomizableButton&, const juce::String& id, const juce::StringArray& tags, const juce::AudioProcessorValueTreeState* parameters);
+    void prepareControl (boRandomizableComboBox&, const juce::String& id, const juce::StringArray& tags, const juce::AudioProcessorValueTreeState* parameters);
+
+    /** The same for a two-value slider: its lock key (group id) and the defaults of its low and
+        high parameters. */
+    void prepareControl (TwoValueRotarySlider&, const juce::String& groupId, const juce::String& lowId, const juce::String& highId,
+                         const juce::StringArray& tags, const juce::AudioProcessorValueTreeState* parameters);
+
+    /** Registers the control with the registry (nothing without one). */
+    void registerControl (boRandomizableSlider&);
+    void registerControl (boRandomizableButton&);
+    void registerControl (boRandomizableComboBox&);
+    void registerControl (TwoValueRotarySlider&);
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RandomizableEffectComponent)
+};
+
+} // namespace bo::gui

@@ -44,9 +44,7 @@ void ColorPickerOverlay::launch (Callback callback)
     auto* overlay = new ColorPickerOverlay (captureScreenArea (area), area, std::move (callback));
     overlay->setBounds (area);
 
-    // No keys-ignored flag here: on X11 a window that ignores keys never gets the focus, and
-    // Escape must reach the overlay.
-    overlay->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    overlay->addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
     overlay->setAlwaysOnTop (true);
     overlay->setVisible (true);
     overlay->grabKeyboardFocus();

@@ -1,5 +1,5 @@
 #include "GuiTestFixture.h"
-#include "X11RootWindow.h"
+#include "X11TestDisplay.h"
 
 #include "gui/art/ScreenColourPicker.h"
 
@@ -187,11 +187,11 @@ TEST_F (ScreenColourPickerDesktop, CapturesTheRootWindowAndPicksFromIt)
     EXPECT_EQ (watched.getComponent(), nullptr);
     EXPECT_EQ (findOverlay(), nullptr);
 
-    // Escape ends a pick without a result.
+    // Escape, pressed on the keyboard, ends a pick without a result: the overlay has the focus.
     ColorPickerOverlay::launch ([this] (juce::Colour c) { results.push_back (c); });
-    overlay = findOverlay();
-    ASSERT_NE (overlay, nullptr);
-    EXPECT_TRUE (overlay->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_EQ (findOverlay(), nullptr);
+    ASSERT_NE (findOverlay(), nullptr);
+    EXPECT_TRUE (testutil::runMessageLoopUntil ([] { auto* o = findOverlay(); return o != nullptr && o->hasKeyboardFocus (true); }));
+    ASSERT_TRUE (testutil::pressX11EscapeKey());
+    EXPECT_TRUE (testutil::runMessageLoopUntil ([] { return findOverlay() == nullptr; }));
     EXPECT_EQ (results.size(), 1u);
 }

@@ -23,8 +23,12 @@ float proportionToFrequency (float t) noexcept
 
 float chooseDisplayRange (float peakDb) noexcept
 {
+    // A response computed in floats lands a hair above the band gain it was designed for (a
+    // +24 dB band reads +24.00002 dB): such rounding must not double the scale.
+    constexpr float rounding = 0.001f;
+
     for (auto range : { 6.0f, 12.0f, 24.0f, 48.0f, 96.0f, 192.0f, 384.0f, 512.0f })
-        if (range >= peakDb)
+        if (range >= peakDb - rounding)
             return range;
 
     return 1024.0f;

@@ -26,7 +26,8 @@ float frequencyToProportion (float hz) noexcept;
 float proportionToFrequency (float t) noexcept;
 
 /** The dB scale (half the graph's height) for a response whose largest deviation from 0 dB is
-    peakDb: the first of 6, 12, 24, 48, 96, 192, 384, 512 that is not below it, else 1024. */
+    peakDb: the first of 6, 12, 24, 48, 96, 192, 384, 512 that is not below it (allowing a
+    thousandth of a dB for rounding), else 1024. */
 float chooseDisplayRange (float peakDb) noexcept;
 
 /** One step of a spectrum that no longer updates (its equaliser is off): each value above -100 dB

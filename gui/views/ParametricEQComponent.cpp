@@ -715,6 +715,17 @@ void ParametricEQComponent::refreshGraph()
         repaintDue = true;
     }
 
+    // The band count also changes without this view (undo, automation, a loaded preset or slot):
+    // the selector then lists the bands in use again, and a selected band that is no longer in
+    // use is let go (its editor closes).
+    if (eq != nullptr && bandSelector.getNumItems() != eq->getNumBands() + 1)
+    {
+        if (selectedBand >= eq->getNumBands())
+            selectBand (-1);
+
+        rebuildBandSelector();
+    }
+
     if (repaintDue)
         repaintGraph();
 }

@@ -23,7 +23,10 @@ protected:
         view.setRandomization (&processor.getRandomizableMap(), &processor.getRandomizationRegistry());
         view.setModulationManager (&modulation());
         view.setBounds (0, 0, 600, 150);
+        view.setLookAndFeel (lnf.get());
     }
+
+    ~GraphicEQView() override { view.setLookAndFeel (nullptr); }
 
     std::vector<float> seeds()
     {
@@ -407,17 +410,7 @@ TEST_F (GraphicEQView, SpectraFollowTheAnalyserAndSinkWhileTheSlotIsOff)
     set ("eq1Enabled", 1.0f);
     set ("eq1FFTMode", 3.0f);
 
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
-
-    for (int block = 0; block < 60; ++block)
-    {
-        for (int i = 0; i < 256; ++i)
-            buffer.setSample (0, i, 0.5f * std::sin (juce::MathConstants<float>::twoPi * 1000.0f * (float) (block * 256 + i) / 48000.0f));
-
-        buffer.copyFrom (1, 0, buffer, 0, 0, 256);
-        processor.processBlock (buffer, midi);
-    }
+    processSine();
 
     view.refreshSpectra();
     const auto bin = (size_t) std::lround (1000.0 * 2048.0 / 48000.0);
@@ -486,18 +479,8 @@ TEST_F (GraphicEQView, SnapshotWithADrawnCurveAndSpectra)
 
     graph().mouseUp (at (xOf (12000.0f), 55.0f));
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (recordingFile ("clean-riff.wav")));
-    ASSERT_NE (reader, nullptr);
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
-
-    for (int block = 0; block < 200; ++block)
-    {
-        reader->read (&buffer, 0, 256, 48000 + block * 256, true, true);
-        processor.processBlock (buffer, midi);
-    }
+    processRecording ("clean-riff.wav");
+    ASSERT_FALSE (HasFatalFailure());
 
     view.refreshSpectra();
     const auto image = snapshot (view, "GraphicEQComponent");

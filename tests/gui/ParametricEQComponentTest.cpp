@@ -21,15 +21,24 @@ protected:
         view.setRandomization (&processor.getRandomizableMap(), &processor.getRandomizationRegistry());
         view.setModulationManager (&modulation());
 
-        // The editor's top level: the band editor opens in it, below the view.
+        // The editor's top level, drawn in the house look: the band editor opens in it, below
+        // the view.
         editor.setSize (720, 280);
         editor.addAndMakeVisible (view);
+        editor.setLookAndFeel (lnf.get());
         view.setBounds (0, 0, 720, 160);
         settle();
     }
 
-    /** Paints once, as the framework would after a change: the graph settles its dB scale. */
-    juce::Image settle() { return paintOver (editor, lnf->backgroundColour); }
+    ~ParametricEQView() override { editor.setLookAndFeel (nullptr); }
+
+    /** One refresh tick (the view notices band changes made through the tree), then one paint,
+        as the framework would make it: the graph settles its dB scale. */
+    juce::Image settle()
+    {
+        view.refreshGraph();
+        return paintOver (editor, lnf->backgroundColour);
+    }
 
     juce::String id (const char* suffix, int band) { return juce::String ("peq1") + suffix + juce::String (band); }
 
@@ -156,6 +165,13 @@ TEST_F (ParametricEQView, DoubleClickInTheGraphAddsABandAtThePointer)
     undo().undo();
     EXPECT_EQ (bandCount(), 0);
     EXPECT_EQ (eq.getNumBands(), 0);
+
+    // The next refresh sees the band gone: the selector lists none and the editor closes.
+    view.refreshGraph();
+    EXPECT_EQ (view.bandSelector.getNumItems(), 1);
+    EXPECT_EQ (view.getSelectedBand(), -1);
+    EXPECT_EQ (view.getBandEditor(), nullptr);
+
     undo().redo();
     EXPECT_EQ (bandCount(), 1);
     EXPECT_NEAR (eq.getBandGain (0), 1.0f, 1.0e-5f);
@@ -181,7 +197,7 @@ TEST_F (ParametricEQView, DraggingANodeMovesItToThePointer)
     setBandCount (1);
     settle();
 
-    const auto target = graphPoint (0.75f, 0.5f - 0.125f);   // +12 dB at range 48
+    const juce::Point<float> target { graphPoint (0.75f, 0.0f).x, view.gainToY (12.0f) };   // +12 dB: Gain 0.5 at GlobalGain 24
     dragBand (nodeOf (0), { graphPoint (0.5f, 0.5f), target });
 
     EXPECT_EQ (lastTransaction(), "Drag EQ Band");
@@ -356,6 +372,10 @@ TEST_F (ParametricEQView, DeleteButtonRemovesTheSelectedBand)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     EXPECT_EQ (bandCount(), 2) << "nothing without a selection";
 
+    // The bands came from the tree, not from the view: a refresh lists them.
+    view.refreshGraph();
+    ASSERT_EQ (view.bandSelector.getNumItems(), 3);
+
     view.bandSelector.setSelectedId (1, juce::sendNotificationSync);
     ASSERT_EQ (view.getSelectedBand(), 0);
     view.deleteSelectedBand();
@@ -485,14 +505,20 @@ TEST_F (ParametricEQView, GridLinesFollowTheRange)
     ASSERT_FLOAT_EQ (view.getDisplayRange(), 512.0f);
     writeSnapshot (image, "ParametricEQGraphRange512");
 
-    // Sample at 30 Hz, left of every vertical grid line and far below the curve's peak.
+    // Sample at 30 Hz, left of every vertical grid line, where the curve is still near 0 dB, and
+    // at 0 dB at 2 kHz, where the curve stands far above.
     const auto x = (int) view.frequencyToX (30.0f);
     const auto lineAt = [&] (float db) { return image.getPixelAt (x, (int) view.gainToY (db)); };
+    float hz[] = { 30.0f, 2000.0f }, magnitude[2];
+    eq.getMagnitudeResponse (hz, magnitude, 2);
+    ASSERT_LT (juce::Decibels::gainToDecibels (magnitude[0]), 48.0f);
+    ASSERT_GT (juce::Decibels::gainToDecibels (magnitude[1]), 96.0f);
     const auto background = lnf->graphBackgroundColour;
 
     EXPECT_FALSE (closeTo (lineAt (-128.0f), background, 2)) << "a line at -128 dB";
     EXPECT_FALSE (closeTo (lineAt (64.0f), background, 2)) << "a line at +64 dB";
-    EXPECT_TRUE (closeTo (lineAt (0.0f), background, 2)) << "no line at 0 dB";
+    EXPECT_TRUE (closeTo (image.getPixelAt ((int) view.frequencyToX (2000.0f), (int) view.gainToY (0.0f)), background, 2))
+        << "no line at 0 dB";
 }
 
 TEST_F (ParametricEQView, WithoutBandsOnlyGridAndLabelsAreDrawn)
@@ -573,17 +599,7 @@ TEST_F (ParametricEQView, SpectraSinkWhileTheSlotIsOffAndClearWhenTheAnalyserSto
     set ("eq1Mode", 1.0f);
 
     // A loud sine through the slot: the analyser publishes spectra that the timer copies.
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
-
-    for (int block = 0; block < 60; ++block)
-    {
-        for (int i = 0; i < 256; ++i)
-            buffer.setSample (0, i, 0.5f * std::sin (juce::MathConstants<float>::twoPi * 1000.0f * (float) (block * 256 + i) / 48000.0f));
-
-        buffer.copyFrom (1, 0, buffer, 0, 0, 256);
-        processor.processBlock (buffer, midi);
-    }
+    processSine();
 
     view.refreshGraph();
     const auto bin = (size_t) std::lround (1000.0 * 2048.0 / 48000.0);
@@ -868,18 +884,8 @@ TEST_F (ParametricEQView, SnapshotWithBandsSpectrumAndBandEditor)
     setBandCount (5);
 
     // Some guitar through the slot, so the spectra show.
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (recordingFile ("clean-riff.wav")));
-    ASSERT_NE (reader, nullptr);
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
-
-    for (int block = 0; block < 200; ++block)
-    {
-        reader->read (&buffer, 0, 256, 48000 + block * 256, true, true);
-        processor.processBlock (buffer, midi);
-    }
+    processRecording ("clean-riff.wav");
+    ASSERT_FALSE (HasFatalFailure());
 
     view.refreshGraph();
     view.selectBand (3);

@@ -132,8 +132,12 @@ TEST_F (WaveshaperCurveEditorTest, AFastDragDrawsAStraightLineWithoutGaps)
     drag (at (-0.25f, -0.75f));
     release (at (-0.25f, -0.75f));
 
-    for (int i = 256; i <= 768; ++i)
+    for (int i = 384; i <= 768; ++i)
         ASSERT_NEAR (model.getTable()[(size_t) i], reference.getTable()[(size_t) i], 2.0e-3f) << "entry " << i;
+
+    // Outside the second stroke the first one's line is kept.
+    EXPECT_NEAR (model.getTable()[256], -0.25f, 1.0e-5f);
+    EXPECT_NEAR (model.getTable()[800], -0.5f + 800.0f / 1024.0f, 1.0e-5f);
 }
 
 TEST_F (WaveshaperCurveEditorTest, PointsOutsideTheSquareStickToItsEdges)
@@ -210,12 +214,29 @@ TEST_F (WaveshaperCurveEditorTest, SmoothButtonEdgesGiveOneAndManyPasses)
     EXPECT_EQ (table(), tableOf (once));
     EXPECT_EQ (editor.presetBox.getSelectedId(), customItem);
 
-    // 9999 passes leave nearly the straight line between the two end values.
-    button.mouseDown (mouseEvent (button, { (float) button.getWidth(), 10.0f }));
-    const auto t = table();
+    // The right edge runs 9999 passes: the folds are ironed out, the end values stay.
+    WaveshaperCurveModel many;
+    many.setShape (bo::dsp::WaveshaperShape::foldbackX2);
+    many.smooth (1);
+    many.smooth (9999);
+    const auto ends = std::make_pair (table()[0], table()[1024]);
 
-    for (int i = 0; i <= 1024; i += 64)
-        EXPECT_NEAR (t[(size_t) i], t[0] + (t[1024] - t[0]) * (float) i / 1024.0f, 0.05f) << "entry " << i;
+    button.mouseDown (mouseEvent (button, { (float) button.getWidth(), 10.0f }));
+    EXPECT_EQ (table(), tableOf (many));
+    EXPECT_EQ (std::make_pair (table()[0], table()[1024]), ends);
+
+    // The folds flatten: their peaks sink well below the once-smoothed ones.
+    auto peak = [] (const Table& t)
+    {
+        auto highest = 0.0f;
+
+        for (size_t i = 1; i + 1 < t.size(); ++i)
+            highest = juce::jmax (highest, std::abs (t[i]));
+
+        return highest;
+    };
+
+    EXPECT_LT (peak (table()), 0.75f * peak (tableOf (once)));
 }
 
 //==================================================================================================

@@ -1,5 +1,6 @@
 #include "NoiseGate.h"
 #include "FastPow.h"
+#include "VectorVersions.h"
 
 #include "blocks/ParameterIds.h"
 
@@ -97,11 +98,29 @@ void BandDenoiser::process (float* left, float* right, int numSamples) noexcept
     const auto limitFactor = thresholdDb > -100.0f ? std::pow (10.0f, thresholdDb * 0.05f) : 0.0f;
     const auto exponent = std::max (ratio, 1.0f);
 
+    if (vectorVersions::avx2Active())
+        expandAvx2 (left, right, numSamples, limitFactor, exponent);
+    else
+        expandBaseline (left, right, numSamples, limitFactor, exponent);
+}
+
+void BandDenoiser::expand (float* left, float* right, int numSamples, float limitFactor, float exponent) noexcept
+{
     for (int i = 0; i < numSamples; ++i)
     {
         left[i] = processSample (channels[0], left[i], limitFactor, exponent);
         right[i] = processSample (channels[1], right[i], limitFactor, exponent);
     }
+}
+
+void BandDenoiser::expandBaseline (float* left, float* right, int numSamples, float limitFactor, float exponent) noexcept
+{
+    expand (left, right, numSamples, limitFactor, exponent);
+}
+
+BO_TARGET_AVX2 void BandDenoiser::expandAvx2 (float* left, float* right, int numSamples, float limitFactor, float exponent) noexcept
+{
+    expand (left, right, numSamples, limitFactor, exponent);
 }
 
 void BandDenoiser::filterBands (Channel& c, float x, BandArray& y) const noexcept

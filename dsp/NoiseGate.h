@@ -76,10 +76,15 @@ private:
 
     void recomputeCoefficients() noexcept;
     void learnBlock (float* left, float* right, int numSamples) noexcept;
-    float processSample (Channel& c, float x, float limitFactor, float exponent) noexcept;
+    /** The expansion of a block, both channels, in the two vector versions of VectorVersions.h,
+        each with the per-sample steps below inlined. */
+    void expandBaseline (float* left, float* right, int numSamples, float limitFactor, float exponent) noexcept;
+    void expandAvx2 (float* left, float* right, int numSamples, float limitFactor, float exponent) noexcept;
+    [[gnu::always_inline]] inline void expand (float* left, float* right, int numSamples, float limitFactor, float exponent) noexcept;
+    [[gnu::always_inline]] inline float processSample (Channel& c, float x, float limitFactor, float exponent) noexcept;
 
     /** Runs every band-pass of a channel on one input sample, leaving the band outputs in y. */
-    void filterBands (Channel& c, float x, BandArray& y) const noexcept;
+    [[gnu::always_inline]] inline void filterBands (Channel& c, float x, BandArray& y) const noexcept;
 
     BandCoefficients coefficients;
     std::array<Channel, 2> channels;

@@ -104,6 +104,14 @@ void boDesktopTooltip::showTip()
 
     shownText = pendingText;
 
+    // The control may have gone during the delay; then the safe pointer is null.
+    juce::Rectangle<int> boxBounds;
+    const juce::Rectangle<int>* box = nullptr;
+
+    if (lastHovered != nullptr)
+        if (auto* callOut = lastHovered->findParentComponentOfClass<juce::CallOutBox>())
+            box = &(boxBounds = callOut->getScreenBounds());
+
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (anchor);
 
     if (display == nullptr)
@@ -120,13 +128,6 @@ void boDesktopTooltip::showTip()
         widest = juce::jmax (widest, font.getStringWidth (line));
 
     const juce::Point<int> size (p + widest, q + (int) font.getHeight() * lines.size());
-
-    juce::Rectangle<int> boxBounds;
-    const juce::Rectangle<int>* box = nullptr;
-
-    if (lastHovered != nullptr)
-        if (auto* callOut = lastHovered->findParentComponentOfClass<juce::CallOutBox>())
-            box = &(boxBounds = callOut->getScreenBounds());
 
     setBounds (placeTip (size, anchor, display->userArea, box, e));
 

@@ -1,6 +1,7 @@
 #include "DynamicsTestHelpers.h"
 #include "blocks/ParameterIds.h"
 #include "dsp/NoiseGate.h"
+#include "dsp/VectorVersions.h"
 
 #include <gtest/gtest.h>
 
@@ -181,4 +182,43 @@ TEST (NoiseGate, SwitchedOffGatePassesSignalAfterLearning)
 
     for (int i = latency; i < 4096; ++i)
         ASSERT_NEAR (b.getSample (0, i), s[(size_t) (i - latency)], 1.0e-6f) << "sample " << i;
+}
+
+// The band loop runs in a baseline and an AVX2 version (the processor picks); both give the same
+// samples, bit for bit, with bands above, near and below their limits (ratio and threshold high
+// enough that the expansion acts between the notes of a guitar over noise).
+TEST (NoiseGate, VectorVersionsGiveIdenticalOutput)
+{
+    auto notes = guitar ("clean-riff.wav", 0.5f, 3 * 48000);
+    ASSERT_FALSE (notes.empty());
+    const auto hiss = noise ((int) notes.size(), 0.003f, 3u);
+
+    for (size_t i = 0; i < notes.size(); ++i)
+        notes[i] += hiss[i];
+
+    auto run = [&] (bool baselineOnly)
+    {
+        bo::dsp::vectorVersions::setBaselineOnly (baselineOnly);
+        bo::dsp::NoiseGate gate;
+        gate.attach (nullptr);
+        gate.parameterChanged (gid::filterBandThreshold, 30.0f);
+        gate.parameterChanged (gid::ratio, 4.0f);
+        gate.parameterChanged (gid::enabled, 1.0f);
+        gate.prepare (48000.0, 128);
+
+        auto b = onAllChannels (notes, 2);
+        juce::FloatVectorOperations::multiply (b.getWritePointer (1), 0.7f, b.getNumSamples());   // channels differ
+
+        for (int start = 0; start + 128 <= b.getNumSamples(); start += 128)
+            gate.processStereo (b.getWritePointer (0, start), b.getWritePointer (1, start), 128);
+
+        bo::dsp::vectorVersions::setBaselineOnly (false);
+        return b;
+    };
+
+    const auto baseline = run (true), picked = run (false);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < baseline.getNumSamples(); ++i)
+            ASSERT_EQ (baseline.getSample (ch, i), picked.getSample (ch, i)) << "channel " << ch << ", sample " << i;
 }

@@ -40,6 +40,10 @@ inline void callParameterMenu (const ParameterMenuCallback& callback, const juce
         callback (parameterId, e.getScreenPosition());
 }
 
+/** The mouse cursor of the rotary controls: the pinch icon, 42 x 42 pixels, hot spot in the
+    middle, drawn once per process and shared. Message thread only. */
+juce::MouseCursor pinchCursor();
+
 /** A control takes part in randomisation unless its lock map holds a lock for its key; no map
     or an empty key counts as randomizable. */
 inline bool isUnlocked (const RandomizableFlags* locks, const juce::String& key)

@@ -34,6 +34,8 @@ namespace
 
 TwoValueRotarySlider::TwoValueRotarySlider()
 {
+    setMouseCursor (gestures::pinchCursor());
+
     for (auto* label : { &lowEditor, &highEditor })
     {
         addChildComponent (label);

@@ -1,8 +1,6 @@
 #include "boRandomizableComboBox.h"
 
-boRandomizableComboBox::boRandomizableComboBox() : juce::ComboBox (juce::String())
-{
-}
+boRandomizableComboBox::boRandomizableComboBox() = default;
 
 void boRandomizableComboBox::selectRandomItem (juce::Random& random, juce::NotificationType notification)
 {
@@ -22,7 +20,7 @@ void boRandomizableComboBox::mouseDown (const juce::MouseEvent& e)
 
         case Press::ctrlLeft:
         case Press::plain:
-            juce::ComboBox::mouseDown (e);
+            boComboBox::mouseDown (e);
             return;
 
         case Press::shiftRight:

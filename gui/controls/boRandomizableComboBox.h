@@ -1,13 +1,15 @@
 #pragma once
 
 #include "ControlGestures.h"
+#include "gui/boComboBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** A choice box bound to one parameter that takes part in locking and randomisation. Alt + left
     opens the host's parameter menu; Shift + right selects a random item (also when locked); any
-    other right click toggles the lock; a double click selects the item id defaultValue. */
-class boRandomizableComboBox : public juce::ComboBox
+    other right click toggles the lock; a double click selects the item id defaultValue. The wheel
+    and the cursor are those of boComboBox. */
+class boRandomizableComboBox : public boComboBox
 {
 public:
     boRandomizableComboBox();

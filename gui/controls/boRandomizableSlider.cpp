@@ -2,7 +2,10 @@
 
 #include "ControlGestures.h"
 
-boRandomizableSlider::boRandomizableSlider() = default;
+boRandomizableSlider::boRandomizableSlider()
+{
+    setMouseCursor (bo::gui::gestures::pinchCursor());
+}
 
 boRandomizableSlider::~boRandomizableSlider()
 {

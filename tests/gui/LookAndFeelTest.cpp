@@ -408,3 +408,57 @@ TEST_F (LookAndFeel, WidgetSnapshotsInBothThemes)
         EXPECT_GT (image.getWidth(), 0);
     }
 }
+
+TEST_F (LookAndFeel, PopupMenuItemsAndSeparator)
+{
+    juce::Image image (juce::Image::ARGB, 200, 110, true);
+    {
+        juce::Graphics g (image);
+        lnf->drawPopupMenuBackground (g, 200, 110);
+        lnf->drawPopupMenuItem (g, { 0, 2, 200, 24 }, false, true, false, false, false, "octaver", {}, nullptr, nullptr);
+        lnf->drawPopupMenuItem (g, { 0, 26, 200, 24 }, false, true, true, false, false, "five voices", {}, nullptr, nullptr);
+        lnf->drawPopupMenuItem (g, { 0, 50, 200, 10 }, true, true, false, false, false, {}, {}, nullptr, nullptr);
+        lnf->drawPopupMenuItem (g, { 0, 60, 200, 24 }, false, false, true, false, false, "not now", {}, nullptr, nullptr);
+        lnf->drawPopupMenuItem (g, { 0, 84, 200, 24 }, false, true, false, false, true, "more", {}, nullptr, nullptr);
+    }
+    testutil::writeSnapshot (image, "popup-menu");
+
+    EXPECT_TRUE (testutil::closeTo (image.getPixelAt (0, 70), lnf->outlineColour)) << "one-pixel outline";
+    EXPECT_TRUE (testutil::closeTo (image.getPixelAt (150, 12), lnf->buttonTrackColour));
+    EXPECT_TRUE (testutil::closeTo (image.getPixelAt (150, 38), lnf->fillColour)) << "highlighted item";
+    EXPECT_TRUE (testutil::closeTo (image.getPixelAt (100, 55), lnf->buttonTrackColour.overlaidWith (lnf->outlineColour.withAlpha (0.3f)), 3))
+        << "separator line";
+    EXPECT_TRUE (testutil::closeTo (image.getPixelAt (150, 72), lnf->buttonTrackColour)) << "an inactive item is never highlighted";
+    EXPECT_TRUE (testutil::closeTo (image.getPixelAt (192, 96), lnf->buttonTextColour)) << "submenu arrow";
+
+    int width = 0, height = 0;
+    lnf->getIdealPopupMenuItemSize ("five voices", false, 0, width, height);
+    EXPECT_EQ (width, lnf->getScaledFont().getStringWidth ("five voices"));
+    EXPECT_EQ (height, juce::roundToInt (1.3f * 14.0f));
+    lnf->getIdealPopupMenuItemSize ({}, true, 24, width, height);
+    EXPECT_EQ (height, 12);
+}
+
+//==================================================================================================
+// On a virtual display
+
+namespace
+{
+class LookAndFeelDesktop : public testutil::DesktopTest
+{
+};
+} // namespace
+
+TEST_F (LookAndFeelDesktop, AlertWindowInTheThemeColours)
+{
+    juce::AlertWindow alert ("Load Failed", "Could not load preset from file.", juce::MessageBoxIconType::NoIcon);
+    alert.setLookAndFeel (lnf.get());
+    alert.addButton ("OK", 1);
+    alert.setSize (320, 140);
+
+    const auto image = testutil::snapshot (alert, "alert-window");
+    EXPECT_TRUE (testutil::closeTo (image.getPixelAt (0, 70), lnf->outlineColour)) << "outline";
+    EXPECT_TRUE (testutil::closeTo (image.getPixelAt (5, 70), lnf->buttonTrackColour)) << "body";
+    EXPECT_EQ (lnf->getAlertWindowButtonHeight(), 26);
+    alert.setLookAndFeel (nullptr);
+}

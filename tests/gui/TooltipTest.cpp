@@ -169,6 +169,20 @@ TEST_F (TooltipDesktop, ShowsAfterItsDelayBelowTheMouse)
     EXPECT_FALSE (tooltip.isOnDesktop());
 }
 
+TEST_F (TooltipDesktop, ControlDeletedWhileItsTipWaits)
+{
+    auto window = std::make_unique<Window>();
+    boDesktopTooltip tooltip (lnf.get());
+    const auto anchor = window->control.getScreenBounds().getCentre();
+    tooltip.pollAt (&window->control, anchor);
+
+    window.reset();
+    ASSERT_TRUE (testutil::runMessageLoopUntil ([&] { return tooltip.isVisible(); })) << "the pending tip still shows";
+
+    tooltip.pollAt (nullptr, anchor);
+    EXPECT_FALSE (tooltip.isVisible()) << "and goes with the next poll";
+}
+
 TEST_F (TooltipDesktop, TipForAControlInACallOutBoxIsPlacedBesideTheBox)
 {
     juce::Component host;

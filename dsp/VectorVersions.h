@@ -1,0 +1,29 @@
+#pragma once
+
+/** Two versions of a loop that runs on vector registers: one for the baseline of the architecture
+    and one for AVX2, which has twice the lanes per instruction. A function marked
+    BO_TARGET_AVX2 is compiled for AVX2; the caller runs it only while avx2Active() answers true.
+    The AVX2 code leaves out fused multiply-adds, so every lane does the same operations in the
+    same order as the baseline and both versions give identical results (the tests compare them).
+
+    Where the compiler cannot build AVX2 code next to the baseline, avx2Active() is always false. */
+#if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+ #define BO_TARGET_AVX2 __attribute__ ((target ("avx2")))
+ #define BO_HAS_AVX2_VERSIONS 1
+#else
+ #define BO_TARGET_AVX2
+ #define BO_HAS_AVX2_VERSIONS 0
+#endif
+
+namespace bo::dsp::vectorVersions
+{
+
+/** True when the processor runs AVX2 and the baseline has not been asked for. Any thread; a
+    relaxed load. */
+bool avx2Active() noexcept;
+
+/** Makes every two-version loop take the baseline (true) or pick by the processor again (false):
+    for tests that compare the two. */
+void setBaselineOnly (bool baselineOnly) noexcept;
+
+} // namespace bo::dsp::vectorVersions

@@ -173,7 +173,7 @@ BoEffectAudioProcessorEditor::BoEffectAudioProcessorEditor (BoEffectAudioProcess
     looperOverlay = std::make_unique<LooperOverlay>();
     content.addAndMakeVisible (*looperOverlay);
     looperOverlay->panels = &bottomSection->getPanels();
-    looperOverlay->parameters = &parameters;
+    looperOverlay->largeIconsValue = parameters.getRawParameterValue (bo::ids::looper::displayLargeIcons);
     looperOverlay->startTimerHz (10);
     content.addChildComponent (callOutOverlay);
 
@@ -763,11 +763,20 @@ void BoEffectAudioProcessorEditor::refreshSettingsFromProcessor()
         parameterArt->setVisible (processor.getParameterArtEnabled());
 }
 
-void BoEffectAudioProcessorEditor::updateSlotButtonColours()
+void BoEffectAudioProcessorEditor::updateSlotButtonColours (bool force)
 {
     const auto& slots = processor.getSlotManager();
     const auto pending = slots.getTargetSlot();
     const auto k = pending >= 0 ? pending : slots.getCurrentSlot();
+
+    if (! force && k == colouredSlot && colouredFill == lookAndFeel.fillColour
+        && colouredBackground == lookAndFeel.backgroundColour && colouredText == lookAndFeel.textColour)
+        return;
+
+    colouredSlot = k;
+    colouredFill = lookAndFeel.fillColour;
+    colouredBackground = lookAndFeel.backgroundColour;
+    colouredText = lookAndFeel.textColour;
 
     for (int i = 0; i < 6; ++i)
     {
@@ -912,6 +921,7 @@ void BoEffectAudioProcessorEditor::themeChanged()
 {
     lookAndFeel.applyTheme();
     refreshTabLabelColours();
+    updateSlotButtonColours (true);
 
     if (bottomSection != nullptr)
         bottomSection->getPanels().applyThemeColours();

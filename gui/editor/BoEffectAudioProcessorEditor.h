@@ -11,6 +11,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -73,8 +74,9 @@ public:
         (after a state load, or any other change of them). */
     void refreshSettingsFromProcessor();
 
-    /** Colours the slot buttons: the pending slot (else the current one) filled. */
-    void updateSlotButtonColours();
+    /** Colours the slot buttons: the pending slot (else the current one) filled. Does nothing
+        when that slot and the palette are as last coloured, unless forced (a theme change). */
+    void updateSlotButtonColours (bool force = false);
 
     //==============================================================================================
     // Commands of the header, the slot row and the settings panel.
@@ -194,7 +196,8 @@ public:
         int readState() const;
 
         bo::gui::BottomSectionPanels* panels = nullptr;
-        juce::AudioProcessorValueTreeState* parameters = nullptr;
+        /** The raw value of "looperDisplayLargeIcons" (null without that parameter). */
+        std::atomic<float>* largeIconsValue = nullptr;
         int shownState = 0;
         bool largeIcons = false;
     };
@@ -264,6 +267,13 @@ public:
     ThemeEditorSpot themeEditorSpot;
     juce::Component::SafePointer<juce::DocumentWindow> themeEditorWindow;
     SizeConstrainer sizeConstrainer;
+
+private:
+    // What the slot row was last coloured for (the update timer recolours only on a change).
+    int colouredSlot = -1;
+    juce::Colour colouredFill, colouredBackground, colouredText;
+
+public:
 
     /** The initial UI scale when nothing is stored: the largest of 100 %, 95 %, ... 55 % whose
         window fits the user area, else 50 %; 1 when there is no display. */

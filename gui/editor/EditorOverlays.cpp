@@ -75,8 +75,7 @@ int BoEffectAudioProcessorEditor::LooperOverlay::readState() const
 
 void BoEffectAudioProcessorEditor::LooperOverlay::timerCallback()
 {
-    auto* raw = parameters != nullptr ? parameters->getRawParameterValue (bo::ids::looper::displayLargeIcons) : nullptr;
-    const auto large = raw != nullptr && raw->load() > 0.5f;
+    const auto large = largeIconsValue != nullptr && largeIconsValue->load() > 0.5f;
     const auto state = readState();
 
     if (large != largeIcons || state != shownState)

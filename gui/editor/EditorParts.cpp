@@ -1,5 +1,7 @@
 #include "EditorParts.h"
 
+#include "gui/art/ParameterArtComponent.h"
+#include "gui/art/ThemeEditorComponent.h"
 #include "gui/boCustomLookAndFeel.h"
 
 namespace bo::gui
@@ -39,7 +41,7 @@ namespace
     class TunerPlaceholder : public TunerDisplay
     {
     public:
-        explicit TunerPlaceholder (boCustomLookAndFeel& lookAndFeel) : place (lookAndFeel, "tuner")
+        explicit TunerPlaceholder (boCustomLookAndFeel& lookAndFeelToUse) : place (lookAndFeelToUse, "tuner")
         {
             addAndMakeVisible (place);
         }
@@ -74,7 +76,8 @@ namespace
         void applyThemeColours() override {}
         void setLooperParameterMenuCallback (gestures::ParameterMenuCallback) override {}
 
-        VisualiserDemand getVisualiserDemand() const override   { return {}; }
+        // An empty place shows no signal: it holds, so no samples are copied for it.
+        VisualiserDemand getVisualiserDemand() const override   { VisualiserDemand d; d.hold = true; return d; }
         void setVisualiserSampleRate (float) override {}
         void pushVisualiserSamples (const float*, const float*, int) override {}
         void setVisualiserMaximiseCallback (std::function<void()>) override {}
@@ -86,34 +89,41 @@ namespace
 
 namespace
 {
-    class ArtPlaceholder : public ArtBackground
+    /** The flow-line art behind the tab area. It takes the clicks that reach the empty ground
+        between the panels (seed points); while hidden it costs nothing. */
+    class FlowArtBackground : public ArtBackground
     {
     public:
-        ArtPlaceholder()
+        explicit FlowArtBackground (boCustomLookAndFeel& lookAndFeelToUse) : art (lookAndFeelToUse)
         {
             setOpaque (false);
-            setInterceptsMouseClicks (false, false);
+            setInterceptsMouseClicks (false, true);
+            addAndMakeVisible (art);
         }
 
-        void attachToProcessor (juce::AudioProcessorValueTreeState&) override {}
-        void setExclusionAreas (const std::vector<juce::Rectangle<int>>& areas) override  { exclusionAreas = areas; }
-        void setSignalLevel (float level) override                                        { signalLevel = level; }
-        void stopTimers() override {}
+        void attachToProcessor (juce::AudioProcessorValueTreeState& tree) override          { art.attachToProcessor (tree); }
+        void setExclusionAreas (const std::vector<juce::Rectangle<int>>& areas) override   { art.setExclusionAreas (areas); }
+        void setSignalLevel (float level) override                                         { art.setSignalLevel (level); }
+        void stopTimers() override                                                         { art.stopTimer(); }
+        void resized() override                                                            { art.setBounds (getLocalBounds()); }
 
-        std::vector<juce::Rectangle<int>> exclusionAreas;
-        float signalLevel = 0.0f;
+    private:
+        ParameterArtComponent art;
     };
 }
 
-std::unique_ptr<ArtBackground> createArtBackground (boCustomLookAndFeel&)
+std::unique_ptr<ArtBackground> createArtBackground (boCustomLookAndFeel& lookAndFeel)
 {
-    return std::make_unique<ArtPlaceholder>();
+    return std::make_unique<FlowArtBackground> (lookAndFeel);
 }
 
-std::unique_ptr<juce::Component> createThemeEditorContent (boCustomLookAndFeel& lookAndFeel, std::function<void()>,
-                                                           std::function<void (const juce::String&)>)
+std::unique_ptr<juce::Component> createThemeEditorContent (boCustomLookAndFeel& lookAndFeel, std::function<void()> onApplied,
+                                                           std::function<void (const juce::String&)> onFolderChosen)
 {
-    return std::make_unique<PanelPlaceholder> (lookAndFeel, "theme editor");
+    auto themeEditor = std::make_unique<ThemeEditorComponent> (lookAndFeel);
+    themeEditor->onThemeChanged = std::move (onApplied);
+    themeEditor->onThemeDirectoryChosen = std::move (onFolderChosen);
+    return themeEditor;
 }
 
 std::unique_ptr<TunerDisplay> createTunerDisplay (boCustomLookAndFeel& lookAndFeel)

@@ -13,10 +13,10 @@ class BoEffectAudioProcessor;
 class boCustomLookAndFeel;
 
 /** The editor shell's view of the parts other folders build: the tuner display, the two looper
-    panels, the limiter panel and the visualiser. The shell places, binds and feeds them only through
-    these interfaces; the factory functions below make the parts the editor uses (EditorParts.cpp),
-    which is the one place to change when a part is replaced. Until then each part is a labelled,
-    empty place of the right size. Message thread only. */
+    panels, the limiter panel, the visualiser, the background art and the theme editor. The shell
+    places, binds and feeds them only through these interfaces; the factory functions below make
+    the parts the editor uses (EditorParts.cpp), which is the one place to change when a part is
+    replaced. Until then a part is a labelled, empty place of the right size. Message thread only. */
 namespace bo::gui
 {
 

@@ -29,7 +29,7 @@ TEST_F (Overlays, TheLooperOverlayDrawsTheStateOfTheProcessWideModesLooperWhileL
     testutil::FakeBottomPanels panels;
     Editor::LooperOverlay overlay;
     overlay.panels = &panels;
-    overlay.parameters = &processor->getParameters();
+    overlay.largeIconsValue = processor->getParameters().getRawParameterValue (bo::ids::looper::displayLargeIcons);
     overlay.setSize (1400, 580);
     const auto background = juce::Colours::white;
 
@@ -78,7 +78,7 @@ TEST_F (Overlays, TheLooperOverlayRepaintsOnlyOnAChange)
     testutil::FakeBottomPanels panels;
     Editor::LooperOverlay overlay;
     overlay.panels = &panels;
-    overlay.parameters = &processor->getParameters();
+    overlay.largeIconsValue = processor->getParameters().getRawParameterValue (bo::ids::looper::displayLargeIcons);
 
     overlay.timerCallback();
     EXPECT_EQ (overlay.shownState, 0);
@@ -86,7 +86,7 @@ TEST_F (Overlays, TheLooperOverlayRepaintsOnlyOnAChange)
     overlay.timerCallback();
     EXPECT_EQ (overlay.shownState, 2);
 
-    // Without panels or parameters: stopped, no large icons.
+    // Without panels or the parameter: stopped, no large icons.
     Editor::LooperOverlay bare;
     bare.timerCallback();
     EXPECT_EQ (bare.shownState, 0);

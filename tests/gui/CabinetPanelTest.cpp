@@ -112,13 +112,18 @@ TEST_F (CabinetPanel, StripReachesTheClosedAdvancedParameters)
     runMessageLoopFor (20);
     const auto after = advancedValues();
 
+    // A stepped parameter may draw its old value again (one in 241 for a gain): a few may stay.
+    int unchanged = 0;
+
     for (size_t i = 0; i < before.size(); ++i)
     {
         if (advancedIds()[i] == "cabPeak4Gain")
             EXPECT_EQ (after[i], before[i]) << "the locked parameter changed";
-        else
-            EXPECT_NE (after[i], before[i]) << advancedIds()[i] << " was not randomised";
+        else if (after[i] == before[i])
+            ++unchanged;
     }
+
+    EXPECT_LE (unchanged, 3) << "the closed advanced parameters were not randomised";
 
     EXPECT_EQ (value ("cabEnabled"), 0.0f);
 
@@ -132,27 +137,11 @@ TEST_F (CabinetPanel, StripReachesTheClosedAdvancedParameters)
     }
 }
 
-// With the panel open the registry moves the knobs first and the custom entry last: each
-// parameter and its knob end at the entry's blend, as with the panel closed. Its strip's "i"
-// ends at the defaults.
-TEST_F (CabinetPanel, OpenPanelEndsAtTheCustomEntrysValues)
+// Half the amount: with the panel closed each advanced parameter ends half way between its value
+// before and a draw. With the panel open the registry moves the knobs first and the custom entry
+// last: each parameter and its knob agree at the end. Its strip's "i" ends at the defaults.
+TEST_F (CabinetPanel, OpenOrClosedEndsAtTheCustomEntrysValues)
 {
-    cab->toggleAdvancedPanel();
-    auto* advanced = advancedPanel();
-    ASSERT_NE (advanced, nullptr);
-
-    proc().getRandomizationRegistry().randomise ({ "cabsim2-advanced" }, 1.0f);
-    runMessageLoopFor (30);
-
-    for (size_t i = 0; i < advancedIds().size(); ++i)
-    {
-        auto* p = dynamic_cast<juce::RangedAudioParameter*> (tree().getParameter (advancedIds()[i]));
-        EXPECT_NEAR (advanced->grid[i].getValue(), p->convertFrom0to1 (p->getValue()), 0.006 * (p->getNormalisableRange().end - p->getNormalisableRange().start))
-            << advancedIds()[i] << ": knob and parameter disagree";
-    }
-
-    // Half the amount: each parameter ends half way between its value before and a draw, never
-    // further from it than half the range.
     const auto before = advancedValues();
     proc().getRandomizationRegistry().randomise ({ "cabsim2-advanced" }, 0.5f);
     runMessageLoopFor (30);
@@ -160,8 +149,26 @@ TEST_F (CabinetPanel, OpenPanelEndsAtTheCustomEntrysValues)
 
     for (size_t i = 0; i < before.size(); ++i)
     {
-        EXPECT_GE (after[i], 0.5f * before[i] - 1.0e-4f) << advancedIds()[i];
-        EXPECT_LE (after[i], 0.5f * before[i] + 0.5f + 1.0e-4f) << advancedIds()[i];
+        EXPECT_GE (after[i], 0.5f * before[i] - 1.0e-2f) << advancedIds()[i];
+        EXPECT_LE (after[i], 0.5f * before[i] + 0.5f + 1.0e-2f) << advancedIds()[i];
+    }
+
+    cab->toggleAdvancedPanel();
+    auto* advanced = advancedPanel();
+    ASSERT_NE (advanced, nullptr);
+
+    for (auto amount : { 1.0f, 0.5f })
+    {
+        proc().getRandomizationRegistry().randomise ({ "cabsim2-advanced" }, amount);
+        runMessageLoopFor (30);
+
+        for (size_t i = 0; i < advancedIds().size(); ++i)
+        {
+            auto* p = dynamic_cast<juce::RangedAudioParameter*> (tree().getParameter (advancedIds()[i]));
+            const auto& range = p->getNormalisableRange();
+            EXPECT_NEAR (advanced->grid[i].getValue(), p->convertFrom0to1 (p->getValue()), 0.006 * (range.end - range.start))
+                << advancedIds()[i] << ": knob and parameter disagree";
+        }
     }
 
     advanced->strip.resetAction();

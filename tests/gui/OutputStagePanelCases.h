@@ -21,13 +21,13 @@ inline const std::vector<PanelCase>& outputStagePanels()
     using Tree = juce::AudioProcessorValueTreeState;
 
     static const std::vector<PanelCase> cases {
-        { "tremolo", 215, 135, [] (auto& lnf, auto& p) {
+        { "tremolo", 210, 135, [] (auto& lnf, auto& p) {
               return makePanel<TremoloComponent> (lnf, p, {}, [] (auto& panel, Chain& c, Tree& t) { panel.attach (c.getTremolo(), t); }); } },
-        { "reverb", 435, 135, [] (auto& lnf, auto& p) {
+        { "reverb", 440, 135, [] (auto& lnf, auto& p) {
               return makePanel<ReverbComponent> (lnf, p, {}, [] (auto& panel, Chain& c, Tree& t) { panel.attach (c.getReverb(), t); }); } },
         { "delay", 435, 135, [] (auto& lnf, auto& p) {
               return makePanel<DelayComponent> (lnf, p, {}, [] (auto& panel, Chain& c, Tree& t) { panel.attach (c.getDelay(), t); }); } },
-        { "output", 210, 135, [] (auto& lnf, BoEffectAudioProcessor& p) {
+        { "output", 205, 135, [] (auto& lnf, BoEffectAudioProcessor& p) {
               auto panel = std::make_unique<OutputComponent> (lnf);
               panel->attach (p.getParameters());
               panel->parameterStore = &p.getParameterRandomizableStore();

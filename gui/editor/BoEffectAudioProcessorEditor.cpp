@@ -947,6 +947,9 @@ void BoEffectAudioProcessorEditor::themeChanged()
     if (bottomSection != nullptr)
         bottomSection->getPanels().applyThemeColours();
 
+    if (preContent != nullptr && preContent->testPlayer != nullptr)
+        preContent->testPlayer->applyThemeColours();
+
     sendLookAndFeelChange();
 
     for (auto* c : { static_cast<juce::Component*> (preContent.get()), static_cast<juce::Component*> (toneContent.get()),

@@ -143,7 +143,7 @@ void PreTabContent::buildPanels (BoEffectAudioProcessor& processor)
     flanger = std::make_unique<FlangerComponent> (lnf);
     phaser = std::make_unique<PhaserComponent> (lnf);
     wah = std::make_unique<WahComponent> (lnf);
-    testPlayer = std::make_unique<PanelPlaceholder> (lnf, "test audio player");
+    testPlayer = std::make_unique<TestAudioPlayerComponent> (lnf);
     testGenerator = std::make_unique<TestAudioGeneratorComponent> (lnf);
 
     bindPanel (*noiseGate, processor, [&] { noiseGate->attach (chain.getNoiseGate(), tree); });
@@ -152,7 +152,11 @@ void PreTabContent::buildPanels (BoEffectAudioProcessor& processor)
     bindPanel (*flanger, processor, [&] { flanger->attach (chain.getFlanger (0), tree, "flanger"); }, "pre flanger");
     bindPanel (*phaser, processor, [&] { phaser->attach (chain.getPhaser (0), tree, "phaser"); }, "pre phaser");
     bindPanel (*wah, processor, [&] { wah->attach (chain.getWah (0), tree, "wah"); }, "pre wah");
-    bindPanel (*testPlayer, processor, {});
+    bindPanel (*testPlayer, processor, [&] { testPlayer->attach (&chain.getTestPlayer(), &tree); });
+
+    if (playerParameterMenuCallback != nullptr)
+        testPlayer->setParameterMenuCallback (playerParameterMenuCallback);
+
     bindPanel (*testGenerator, processor, [&] { testGenerator->attach (chain.getTestGenerator(), tree); });
 
     giveRandomization ({ noiseGate.get(), compressor.get(), flanger.get(), phaser.get(), wah.get(), pitchShifter.get(),
@@ -187,6 +191,9 @@ void PreTabContent::setModulationManager (boModulationManager* manager)
 void PreTabContent::setPlayerParameterMenuCallback (std::function<void (juce::RangedAudioParameter*, juce::Point<int>)> callback)
 {
     playerParameterMenuCallback = std::move (callback);
+
+    if (testPlayer != nullptr)
+        testPlayer->setParameterMenuCallback (playerParameterMenuCallback);
 }
 
 //==================================================================================================

@@ -12,6 +12,7 @@
 #include "gui/panels/PitchShifterComponent.h"
 #include "gui/panels/TestAudioGeneratorComponent.h"
 #include "gui/panels/WahComponent.h"
+#include "gui/views/TestAudioPlayerComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -109,7 +110,7 @@ public:
     std::unique_ptr<PhaserComponent> phaser;
     std::unique_ptr<WahComponent> wah;
     std::unique_ptr<PitchShifterComponent> pitchShifter;
-    std::unique_ptr<PanelPlaceholder> testPlayer;
+    std::unique_ptr<TestAudioPlayerComponent> testPlayer;
     std::unique_ptr<TestAudioGeneratorComponent> testGenerator;
 
 protected:

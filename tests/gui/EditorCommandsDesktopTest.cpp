@@ -1,5 +1,6 @@
 #include "EditorTestHelpers.h"
 
+#include "blocks/ParameterIds.h"
 #include "gui/art/X11ScreenCapture.h"
 #include "gui/controls/boModulatorModal.h"
 
@@ -120,4 +121,22 @@ TEST_F (EditorCommandsDesktop, CtrlClickOnAKnobOpensItsModulationEditorInACallOu
     // Its "x" closes the box and the dimming.
     dynamic_cast<bo::gui::boModulatorModal*> (e.modulatorModal.getComponent())->onClose();
     ASSERT_TRUE (testutil::runMessageLoopUntil ([&] { return e.callOutBox.getComponent() == nullptr && ! e.callOutOverlay.isVisible(); }, 2000));
+}
+
+TEST_F (EditorCommandsDesktop, TheTunerSwitchShowsTheTunerOverTheEditor)
+{
+    auto& e = openOnDesktop();
+    processor->getParameters().getParameter (bo::ids::tunerEnabled)->setValueNotifyingHost (1.0f);
+    ASSERT_TRUE (e.isTunerModalOpen());
+    testutil::runMessageLoopFor (300);
+
+    // The tuner card, 600 x 400 units, in the middle of the editor.
+    const auto card = e.tunerComponent->getBounds();
+    EXPECT_EQ (card.getCentre(), e.getLocalBounds().getCentre());
+    EXPECT_EQ (card.getWidth(), 450);
+    captureScreen (e.getScreenBounds(), "screen-tuner");
+
+    e.header.tunerButton.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (e.isTunerModalOpen());
+    EXPECT_FALSE (processor->isTunerEnabled());
 }

@@ -465,3 +465,19 @@ TEST_F (Commands, SettingsReachTheProcessorAndTheSaturator)
     EXPECT_FALSE (processor->getDisplaySignalLevels());
     EXPECT_FALSE (bo::SettingsManager::getInstance().getDisplaySignalLevels());
 }
+
+TEST_F (Commands, ARightClickOnASlotWithoutAHostMenuChangesNothing)
+{
+    auto& e = openEditor();
+    settle();
+    ASSERT_EQ (e.getHostContext(), nullptr) << "no host menus outside a plug-in host";
+
+    e.slotButtons[3].onRightClickAt ({ 10, 10 });
+    e.nextSlotButton.onRightClickAt ({ 10, 10 });
+    e.showHostParameterMenuForId ("noSuchParameter", { 10, 10 });
+    testutil::runMessageLoopFor (20);
+
+    EXPECT_EQ (processor->getSlotManager().getCurrentSlot(), 0);
+    EXPECT_EQ (processor->getSlotManager().getTargetSlot(), -1);
+    EXPECT_FLOAT_EQ (value (bo::ids::slot::snapshotSlotNext), 0.0f);
+}

@@ -237,3 +237,23 @@ TEST_F (TabContents, ResetAllPutsEveryPanelsParametersBackToTheirDefaults)
     testutil::runMessageLoopFor (50);
     EXPECT_EQ (testutil::changedIds (defaults, testutil::parameterValues (tree())).joinIntoString (", "), "");
 }
+
+TEST_F (TabContents, TheToneStripActsOnTheToneSectionOnly)
+{
+    auto pre = build<PreTabContent> (1.0f);
+    auto tone = build<ToneTabContent> (1.0f);
+    auto post = build<PostTabContent> (1.0f);
+    const auto defaults = testutil::parameterValues (tree());
+
+    tone->strip->randomiseAction (1.0f, false);
+    testutil::runMessageLoopFor (50);
+    const auto changed = testutil::changedIds (defaults, testutil::parameterValues (tree()));
+    ASSERT_FALSE (changed.isEmpty());
+
+    for (const auto& id : changed)
+        EXPECT_TRUE (id.startsWith ("flt1") || id.startsWith ("flt2") || id.startsWith ("amp")) << id << " is not in the tone section";
+
+    tone->strip->resetAction();
+    testutil::runMessageLoopFor (50);
+    EXPECT_EQ (testutil::changedIds (defaults, testutil::parameterValues (tree())).joinIntoString (", "), "");
+}

@@ -87,6 +87,11 @@ CabSimulator2AdvancedPanel::CabSimulator2AdvancedPanel (boCustomLookAndFeel& lnf
     updateSize();
 }
 
+CabSimulator2AdvancedPanel::~CabSimulator2AdvancedPanel()
+{
+    detachListed();   // the knobs go before the base's attachments would
+}
+
 void CabSimulator2AdvancedPanel::attach (bo::dsp::CabSimulator2&, juce::AudioProcessorValueTreeState& tree)
 {
     attachListed (tree, {});

@@ -30,6 +30,7 @@ public:
     static const std::array<juce::String, numKnobs>& parameterIds();
 
     explicit CabSimulator2AdvancedPanel (boCustomLookAndFeel& lookAndFeel);
+    ~CabSimulator2AdvancedPanel() override;
 
     void attach (bo::dsp::CabSimulator2& cabinet, juce::AudioProcessorValueTreeState& tree);
 

@@ -112,10 +112,14 @@ BoEffectAudioProcessor::BoEffectAudioProcessor()
     // Hosts may ask for the latency before the first prepare: the saturator's part is known now.
     chain.getSaturator().setOversamplingFactor (oversamplingFactor);
     updateLatency();
+
+    endConstruction();
 }
 
 BoEffectAudioProcessor::~BoEffectAudioProcessor()
 {
+    beginDestruction();
+
     transitionWatchdog.stopTimer();
     chain.getPitchShifter().onLatencyChange = nullptr;
     parameters.removeParameterListener (bo::ids::geq1Bands, this);
@@ -148,6 +152,9 @@ bool BoEffectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 
 void BoEffectAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // Re-attaches listeners and timers that the message thread also uses.
+    const bo::ScopedMessageThreadAccess access;
+
     const auto blockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
 
     currentSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
@@ -559,24 +566,30 @@ void BoEffectAudioProcessor::setBandsFromParameter (const juce::String& id, floa
 }
 
 //==================================================================================================
+// Saves and loads read and change the parameter tree, the slots, the lock stores and the
+// modulation, which the message thread's timers change too: a host's thread holds it meanwhile.
 void BoEffectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const bo::ScopedMessageThreadAccess access;
     stateManager.getState (destData);
 }
 
 void BoEffectAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const bo::ScopedMessageThreadAccess access;
     stateManager.setState (data, sizeInBytes);
     reloadPending.store (true);
 }
 
 void BoEffectAudioProcessor::getPresetState (juce::MemoryBlock& destData)
 {
+    const bo::ScopedMessageThreadAccess access;
     stateManager.getPresetState (destData);
 }
 
 void BoEffectAudioProcessor::setPresetState (const void* data, int sizeInBytes)
 {
+    const bo::ScopedMessageThreadAccess access;
     stateManager.setPresetState (data, sizeInBytes);
     reloadPending.store (true);
 }

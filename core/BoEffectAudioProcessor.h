@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EffectChain.h"
+#include "MessageThreadAccess.h"
 #include "blocks/LinearRamp.h"
 #include "blocks/ModulatedParameter.h"
 #include "ModulationManager.h"
@@ -19,8 +20,13 @@
     the effect chain and every part of the core, and runs the per-block signal path: input
     calibration, input gain and meters, modulation analysis, tuner feed, the chain's sections, the
     output stage (gain, pan, right-channel delay and inversion), clean-up, hard clip, output meter,
-    visualiser ring and muting. */
-class BoEffectAudioProcessor : public juce::AudioProcessor,
+    visualiser ring and muting.
+
+    Threads: a host may build, prepare, save, load and release an instance on a thread of its own
+    while the plug-in's message thread runs its timers; those entry points hold the message thread
+    (see ScopedMessageThreadAccess). processBlock never does. */
+class BoEffectAudioProcessor : private bo::MessageThreadLifetimeGuard,
+                               public juce::AudioProcessor,
                                public juce::AudioProcessorValueTreeState::Listener,
                                public bo::modulation::ModulationHost
 {

@@ -124,9 +124,10 @@ public:
     bool isApplyPending() const noexcept  { return applyPending.load(); }
     bool isIdle() const noexcept          { return fadeState.load() == idle && ! applyPending.load() && pendingRequest.load() < 0; }
 
-    /** True for ids that slots, the clipboard, states and presets never store, apply or reset:
-        ids starting with "looper", "limiter", "selectSlot" or "snapshotSlot", and
-        "advLoopTiedBuffers". */
+    /** True for ids that slots, the clipboard and presets never store, apply or reset: ids
+        starting with "looper", "limiter", "selectSlot" or "snapshotSlot", and "advLoopTiedBuffers".
+        The plug-in state restores the global settings among them, never the actions
+        (StateManager::isRestoredOnlyByState). */
     static bool isExcludedFromSlots (const juce::String& parameterId);
 
     static const juce::Identifier slotType, clipboardType;

@@ -1,9 +1,13 @@
 #include "StateManager.h"
 
 #include "ModulationManager.h"
+#include "blocks/ParameterIds.h"
 #include "RandomizationStores.h"
 #include "StateText.h"
 #include "dsp/WaveshaperCurveModel.h"
+
+#include <algorithm>
+#include <iterator>
 
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
@@ -259,7 +263,17 @@ std::unique_ptr<juce::XmlElement> StateManager::readBlock (const void* data, int
     return xml;
 }
 
-void StateManager::restoreParameters (const juce::XmlElement& root)
+bool StateManager::isRestoredOnlyByState (const juce::String& parameterId)
+{
+    static const char* const settings[] = { ids::limiter::threshold, ids::limiter::attack, ids::limiter::release,
+                                            ids::limiter::makeup, ids::limiter::enabled, ids::looper::gain,
+                                            ids::looper::displayLargeIcons, ids::looper::limiterSwapped,
+                                            ids::looper::mode, ids::advancedLooper::tiedBuffers };
+
+    return std::any_of (std::begin (settings), std::end (settings), [&] (const char* id) { return parameterId == id; });
+}
+
+void StateManager::restoreParameters (const juce::XmlElement& root, bool fromState)
 {
     for (auto* child : root.getChildIterator())
     {
@@ -269,7 +283,10 @@ void StateManager::restoreParameters (const juce::XmlElement& root)
         // "PARAM" children carry the id; an older form named each element by its id.
         const auto id = child->hasTagName ("PARAM") ? child->getStringAttribute ("id") : child->getTagName();
 
-        if (id.isEmpty() || SlotManager::isExcludedFromSlots (id) || ! child->hasAttribute ("value"))
+        if (id.isEmpty() || ! child->hasAttribute ("value"))
+            continue;
+
+        if (SlotManager::isExcludedFromSlots (id) && ! (fromState && isRestoredOnlyByState (id)))
             continue;
 
         auto* parameter = tree->getParameter (id);
@@ -499,7 +516,7 @@ bool StateManager::restore (const void* data, int sizeInBytes, bool isState)
     if (root == nullptr)
         return false;
 
-    restoreParameters (*root);
+    restoreParameters (*root, isState);
 
     if (refreshPitchShifter != nullptr)
         refreshPitchShifter();

@@ -24,6 +24,10 @@ class ParameterRandomizableStore;
     - the preset block, the whole content of a ".vellicor2preset" file: parameters, seeds, curve
       and modulation.
 
+    Neither block restores the ids that slots leave alone (SlotManager::isExcludedFromSlots), with
+    one exception: the plug-in state restores the global settings among them
+    (isRestoredOnlyByState), since a host hands the state back when it reopens a project.
+
     Loaded blocks are outside data: every section and every field is checked on its own, a field
     that does not read is skipped and the instance keeps its current value for it. A block that
     the framework cannot read, whose root is not "Parameters", or whose "formatVersion" is not 1
@@ -93,6 +97,14 @@ public:
         extensions (wav, aiff, aif, flac, mp3, ogg). Only such a file is reopened from a state. */
     static bool isAcceptedPlayerFile (const juce::String& path);
 
+    /** True for the global settings that presets and slots leave alone but the plug-in state
+        restores: the limiter's threshold, attack, release, make-up and switch, "looperGain",
+        "looperDisplayLargeIcons", "looperLimiterSwapped", "looperMode" and "advLoopTiedBuffers".
+        The other ids that slots exclude are actions (the looper's transport pulses, the slot
+        selectors and the slot stepping) and are never restored: a load must not press them, and
+        the state's current slot is restored on its own. */
+    static bool isRestoredOnlyByState (const juce::String& parameterId);
+
     /** The largest UI scale a state may set (the editor's window stops at twice its design size). */
     static constexpr float maxUIScale = 2.0f;
 
@@ -104,7 +116,7 @@ private:
         seeds, curve and modulation, then stores the result into the current slot. */
     bool restore (const void* data, int sizeInBytes, bool isState);
 
-    void restoreParameters (const juce::XmlElement& root);
+    void restoreParameters (const juce::XmlElement& root, bool fromState);
     void restoreLockStores (const juce::XmlElement& root, bool fromState);
     void restoreSeeds (const juce::XmlElement& root);
     void restorePlayer (const juce::XmlElement& root);

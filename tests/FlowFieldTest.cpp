@@ -411,3 +411,129 @@ TEST (FlowRenderWorker, LifetimeStressWhileRendering)
         }
     }
 }
+
+namespace
+{
+/** A buffer with one hand-made line through the given points (no marker). */
+FlowLineBuffer bufferWithLine (std::initializer_list<juce::Point<float>> points, float width = 1.0f, bool visible = true)
+{
+    FlowLineBuffer buffer;
+    buffer.lines.resize (1);
+    auto& line = buffer.lines[0];
+    line.alpha = 1.0f;
+    line.width = width;
+    line.visible = visible;
+    line.markerKind = 0;
+
+    bool first = true;
+
+    for (auto p : points)
+    {
+        if (first)
+            line.path.startNewSubPath (p);
+        else
+            line.path.lineTo (p);
+
+        first = false;
+    }
+
+    return buffer;
+}
+
+/** Sum of the alpha (0..1) of one pixel column, or of one row when row is true. */
+float coverageAcross (const juce::Image& image, int index, bool row = false)
+{
+    float sum = 0.0f;
+    const int n = row ? image.getWidth() : image.getHeight();
+
+    for (int i = 0; i < n; ++i)
+        sum += (row ? image.getPixelAt (i, index) : image.getPixelAt (index, i)).getFloatAlpha();
+
+    return sum;
+}
+} // namespace
+
+TEST (FlowField, LinePictureStrokesCarryTheirWidthInEveryDirection)
+{
+    // A stroke of width w puts w of coverage across each column (or row, for steep strokes),
+    // stretched by the slope so diagonal strokes are as heavy as straight ones.
+    // On a display with two device pixels per pixel the picture doubles and so does the stroke.
+    struct Case { const char* what; juce::Point<float> from, to; float width, scale, expectedAcross; bool acrossRows; };
+    const Case cases[] {
+        { "horizontal", { 5.0f, 20.3f }, { 75.0f, 20.3f }, 1.0f, 1.0f, 1.0f, false },
+        { "vertical", { 40.2f, 2.0f }, { 40.2f, 38.0f }, 1.0f, 1.0f, 1.0f, true },
+        { "diagonal", { 5.0f, 5.0f }, { 35.0f, 35.0f }, 1.0f, 1.0f, std::sqrt (2.0f), false },
+        { "shallow", { 5.0f, 10.0f }, { 75.0f, 30.0f }, 1.0f, 1.0f, std::sqrt (1.0f + (20.0f / 70.0f) * (20.0f / 70.0f)), false },
+        { "wide horizontal", { 5.0f, 20.0f }, { 75.0f, 20.0f }, 3.0f, 1.0f, 3.0f, false },
+        { "horizontal at scale 2", { 5.0f, 20.3f }, { 75.0f, 20.3f }, 1.0f, 2.0f, 2.0f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto buffer = bufferWithLine ({ c.from, c.to }, c.width);
+        drawLinePicture (buffer, 80, 40, juce::Colours::black, 1.0f, c.scale);
+        ASSERT_EQ (buffer.picture.getBounds(), juce::Rectangle<int> (0, 0, 80, 40) * c.scale) << c.what;
+
+        const auto mid = (c.from + c.to) / 2.0f * c.scale;
+        const int index = c.acrossRows ? (int) mid.y : (int) mid.x;
+        EXPECT_NEAR (coverageAcross (buffer.picture, index, c.acrossRows), c.expectedAcross, 0.03f) << c.what;
+    }
+}
+
+TEST (FlowField, LinePictureShowsNoSeamsAtJointsAndUsesTheColour)
+{
+    // The same straight line drawn as one segment and as thirty short steps gives the same pixels:
+    // joints between steps neither darken nor leave gaps.
+    auto whole = bufferWithLine ({ { 4.0f, 7.4f }, { 94.0f, 37.4f } });
+    auto stepped = bufferWithLine ({});
+    stepped.lines[0].path.startNewSubPath (4.0f, 7.4f);
+
+    for (int i = 1; i <= 30; ++i)
+        stepped.lines[0].path.lineTo (4.0f + 3.0f * (float) i, 7.4f + (float) i);
+
+    const juce::Colour colour (0xff336699);
+    drawLinePicture (whole, 100, 45, colour, 0.75f);
+    drawLinePicture (stepped, 100, 45, colour, 0.75f);
+
+    int differing = 0, drawn = 0;
+
+    for (int y = 0; y < 45; ++y)
+    {
+        for (int x = 0; x < 100; ++x)
+        {
+            const auto a = whole.picture.getPixelAt (x, y), b = stepped.picture.getPixelAt (x, y);
+            differing += std::abs ((int) a.getAlpha() - (int) b.getAlpha()) > 3 ? 1 : 0;
+
+            if (a.getAlpha() > 0)
+            {
+                ++drawn;
+                EXPECT_LE (a.getAlpha(), 192) << "alpha scale 0.75 of an opaque colour";
+                const auto opaque = a.withAlpha ((juce::uint8) 255);
+                EXPECT_LE (std::abs ((int) opaque.getRed() - (int) colour.getRed()) + std::abs ((int) opaque.getBlue() - (int) colour.getBlue()), 16)
+                    << opaque.toDisplayString (true);
+            }
+        }
+    }
+
+    EXPECT_GT (drawn, 90);
+    EXPECT_EQ (differing, 0);
+
+    // A second picture into the same buffer starts from a clear image.
+    stepped.lines[0].path.clear();
+    drawLinePicture (stepped, 100, 45, colour, 1.0f);
+    EXPECT_EQ (coverageAcross (stepped.picture, 50), 0.0f);
+}
+
+TEST (FlowField, LinePictureDrawsMarkersOfHiddenLinesButNotTheirPaths)
+{
+    auto buffer = bufferWithLine ({ { 5.0f, 5.0f }, { 55.0f, 5.0f } }, 1.0f, false);
+    auto& line = buffer.lines[0];
+    line.seedX = 30.0f;
+    line.seedY = 25.0f;
+    line.markerSize = 4.0f;
+    line.markerKind = 1;
+
+    drawLinePicture (buffer, 60, 40, juce::Colours::black, 1.0f);
+    EXPECT_EQ (coverageAcross (buffer.picture, 5, true), 0.0f) << "a hidden line's path was drawn";
+    EXPECT_GT (buffer.picture.getPixelAt (30, 25).getAlpha(), 200) << "its marker is missing";
+}

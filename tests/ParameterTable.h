@@ -457,4 +457,34 @@ inline juce::String textAtMinimum (const Param& p) { return text (p, p.start); }
 inline juce::String textAtMaximum (const Param& p) { return text (p, p.end); }
 inline juce::String textAtDefault (const Param& p) { return text (p, p.def); }
 
+/** The position of the parameter with this id in host order, or -1. */
+inline int indexOf (const juce::String& id)
+{
+    const auto& table = layout();
+
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].id == id)
+            return (int) i;
+
+    return -1;
+}
+
+/** The global settings that presets and comparison slots leave alone but a plug-in state
+    restores: the limiter's five parameters and the looper's settings. */
+inline bool isGlobalSetting (const juce::String& id)
+{
+    static const juce::StringArray ids { "limiterThreshold", "limiterAttack", "limiterRelease", "limiterMakeup",
+                                         "limiterEnabled", "looperGain", "looperDisplayLargeIcons",
+                                         "looperLimiterSwapped", "looperMode", "advLoopTiedBuffers" };
+    return ids.contains (id);
+}
+
+/** The actions that no load ever sets: the looper's transport pulses, the slot selectors and the
+    slot stepping (a state's current slot is restored on its own). */
+inline bool isAction (const juce::String& id)
+{
+    static const juce::StringArray pulses { "looperRecord", "looperPlay", "looperReverse", "looperHalfSpeed", "looperDoubleSpeed" };
+    return pulses.contains (id) || id.startsWith ("selectSlot") || id.startsWith ("snapshotSlot");
+}
+
 } // namespace expected

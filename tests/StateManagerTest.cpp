@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <functional>
+#include <map>
 #include <random>
 #include <sys/stat.h>
 
@@ -81,6 +82,12 @@ namespace
 
         return nullptr;
     }
+
+    /** The ids a load never sets: the looper's transport pulses, the slot selectors and stepping. */
+    bool isAction (const juce::String& id)
+    {
+        return bo::SlotManager::isExcludedFromSlots (id) && ! bo::StateManager::isRestoredOnlyByState (id);
+    }
 }
 
 //==================================================================================================
@@ -104,7 +111,8 @@ TEST (StateManager, FreshInstanceRestoresEverythingSaved)
 
     ASSERT_EQ (slotsA.getCurrentSlot(), 1);
 
-    // Every parameter moved to a random legal value; excluded ones too, which a load must leave.
+    // Every parameter moved to a random legal value; the actions among the excluded ones too,
+    // which a load must leave.
     std::mt19937 random (7);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
 
@@ -151,7 +159,7 @@ TEST (StateManager, FreshInstanceRestoresEverythingSaved)
 
     load (*b, saved);
 
-    // Parameters: all but the excluded ones.
+    // Parameters: all but the actions.
     const auto paramsA = rangedParameters (*a);
     const auto paramsB = rangedParameters (*b);
     ASSERT_EQ (paramsA.size(), paramsB.size());
@@ -162,8 +170,8 @@ TEST (StateManager, FreshInstanceRestoresEverythingSaved)
 
         if (id.startsWith ("selectSlot"))
             EXPECT_EQ (paramsB[i]->getValue() > 0.5f, id == bo::ids::selectSlotB) << id << " should follow the current slot";
-        else if (bo::SlotManager::isExcludedFromSlots (id))
-            EXPECT_EQ (paramsB[i]->getValue(), excludedBefore[id]) << id << " was restored from the state";
+        else if (isAction (id))
+            EXPECT_EQ (paramsB[i]->getValue(), excludedBefore[id]) << id << " was pressed by the load";
         else
             EXPECT_NEAR (paramsB[i]->getValue(), paramsA[i]->getValue(), 1.0e-6f) << id;
     }
@@ -216,7 +224,7 @@ TEST (StateManager, FreshInstanceRestoresEverythingSaved)
 
     for (auto* xml : { again.get(), first.get() })
         for (auto* p : rangedParameters (*a))
-            if (bo::SlotManager::isExcludedFromSlots (p->getParameterID()))
+            if (isAction (p->getParameterID()))
                 xml->removeChildElement (paramElement (*xml, p->getParameterID()), true);
 
     EXPECT_TRUE (again->isEquivalentTo (first.get(), false)) << again->toString().substring (0, 400);
@@ -534,20 +542,74 @@ TEST (StateManager, ComparisonSlotsSection)
     }
 }
 
-TEST (StateManager, ExcludedParametersAreNeverRestored)
+// The state restores the global settings that presets and slots leave alone (limiter, looper gain,
+// display, swap and mode, tied buffers) and presses no action: a loaded document with every
+// excluded id moved (settings off their defaults, pulses, selectors and stepping pressed) restores
+// the settings, leaves the pulses and stepping alone, starts no slot switch and no recording, and
+// shows the state's own slot on the selectors. A preset restores none of them; a state without
+// them leaves them as they are.
+TEST (StateManager, StateRestoresGlobalSettingsButPressesNoAction)
 {
-    auto a = makeProcessor (rate, 256);
-    auto b = makeProcessor (rate, 256);
+    auto source = makeProcessor (rate, 256);
+    auto xml = decode (saveState (*source));
+    ASSERT_NE (xml, nullptr);
 
-    for (auto* id : { bo::ids::limiter::threshold, bo::ids::looper::gain, bo::ids::advancedLooper::tiedBuffers })
-        setParam (a->getParameters(), id, a->getParameters().getParameter (id)->getNormalisableRange().end);
+    std::map<juce::String, float> moved;
 
-    setParam (b->getParameters(), bo::ids::limiter::threshold, -30.0f);
-    load (*b, saveState (*a));
+    for (auto* p : rangedParameters (*source))
+    {
+        const auto id = p->getParameterID();
 
-    EXPECT_FLOAT_EQ (raw (*b, bo::ids::limiter::threshold), -30.0f);
-    EXPECT_FLOAT_EQ (raw (*b, bo::ids::looper::gain), 0.0f);
-    EXPECT_FLOAT_EQ (raw (*b, bo::ids::advancedLooper::tiedBuffers), 0.0f);
+        if (! bo::SlotManager::isExcludedFromSlots (id))
+            continue;
+
+        const auto& range = p->getNormalisableRange();
+        moved[id] = p->getDefaultValue() < 0.5f ? range.end : range.start;
+        auto* element = paramElement (*xml, id);
+        ASSERT_NE (element, nullptr) << id;
+        element->setAttribute ("value", moved[id]);
+    }
+
+    ASSERT_EQ (moved.size(), 23u) << "ten settings, five looper pulses, six selectors, two steps";
+    const auto document = encode (*xml);
+
+    auto state = makeProcessor (rate, 256);
+    load (*state, document);
+    pumpMessages (20);
+
+    auto preset = makeProcessor (rate, 256);
+    preset->setPresetState (document.getData(), (int) document.getSize());
+
+    for (const auto& [id, value] : moved)
+    {
+        auto* p = state->getParameters().getParameter (id);
+        const auto now = p->convertFrom0to1 (p->getValue());
+
+        if (bo::StateManager::isRestoredOnlyByState (id))
+            EXPECT_FLOAT_EQ (now, value) << id << " was not restored";
+        else if (id.startsWith ("selectSlot"))
+            EXPECT_EQ (now > 0.5f, id == bo::ids::selectSlotA) << id << " should show the state's current slot";
+        else
+            EXPECT_FLOAT_EQ (p->getValue(), p->getDefaultValue()) << id << " was pressed by the load";
+
+        auto* untouched = preset->getParameters().getParameter (id);
+        EXPECT_FLOAT_EQ (untouched->getValue(), untouched->getDefaultValue()) << id << " was restored from a preset";
+    }
+
+    EXPECT_TRUE (state->getSlotManager().isIdle()) << "the load started a slot switch";
+    EXPECT_EQ (state->getSlotManager().getCurrentSlot(), 0);
+    EXPECT_NE (state->getEffectChain().getLooper().getTransportState(), bo::LoopTransportState::recording);
+    EXPECT_NE (state->getEffectChain().getAdvancedLooper().getOverallState(), bo::LoopTransportState::recording);
+
+    // A state without these values (as an older or hand-made one may be) leaves them as they are.
+    for (const auto& [id, value] : moved)
+        xml->removeChildElement (paramElement (*xml, id), true);
+
+    setParam (state->getParameters(), bo::ids::limiter::threshold, -30.0f);
+    setParam (state->getParameters(), bo::ids::looper::gain, -6.0f);
+    load (*state, encode (*xml));
+    EXPECT_FLOAT_EQ (raw (*state, bo::ids::limiter::threshold), -30.0f);
+    EXPECT_FLOAT_EQ (raw (*state, bo::ids::looper::gain), -6.0f);
 }
 
 //==================================================================================================

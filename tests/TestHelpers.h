@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 /** Small tools shared by the sound tests: signal generators, level measurement, a prepared
@@ -106,6 +108,21 @@ inline std::unique_ptr<BoEffectAudioProcessor> makeProcessor (double sampleRate 
     p->setRateAndBufferSizeDetails (sampleRate, blockSize);
     p->prepareToPlay (sampleRate, blockSize);
     return p;
+}
+
+/** Runs the call on a thread of its own, as a host's thread would, while this (the message)
+    thread keeps dispatching messages: a host's state and prepare calls wait for the message
+    thread, so blocking it in a join would never let them finish. */
+template <typename Call>
+void callFromHostThread (Call&& call)
+{
+    std::atomic<bool> done { false };
+    std::thread host ([&] { call(); done = true; });
+
+    while (! done.load())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+    host.join();
 }
 
 /** Runs the whole buffer through the processor in blocks of the given size. */

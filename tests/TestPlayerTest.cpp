@@ -389,10 +389,18 @@ TEST_F (PlayerFixture, StateRemembersTheFileAndRestoreLoadsItOnTheMessageThread)
     auto restored = testutil::makeProcessor (rate);
     auto& restoredPlayer = restored->getEffectChain().getTestPlayer();
 
-    // Restored from a host's thread: the file is only named there.
-    std::thread host ([&] { restored->setStateInformation (state.getData(), (int) state.getSize()); });
-    host.join();
-    EXPECT_EQ (restoredPlayer.fileLoader.totalSamples.load(), 0);
+    // Restored from a host's thread: the file is only named there. The host's thread keeps the
+    // message thread held until it has looked, so the player's timer cannot load the file first.
+    int samplesOnTheHostThread = -1;
+
+    testutil::callFromHostThread ([&]
+    {
+        const bo::ScopedMessageThreadAccess access;
+        restored->setStateInformation (state.getData(), (int) state.getSize());
+        samplesOnTheHostThread = (int) restoredPlayer.fileLoader.totalSamples.load();
+    });
+
+    EXPECT_EQ (samplesOnTheHostThread, 0);
 
     restoredPlayer.handlePendingRequests();
     EXPECT_EQ (restoredPlayer.getCurrentFile(), file);

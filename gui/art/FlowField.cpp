@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace bo::gui
 {
@@ -254,6 +255,166 @@ void renderLines (FlowLineBuffer& buffer, const FlowSnapshot& snapshot,
     }
 
     buffer.completed = true;
+}
+
+//==================================================================================================
+namespace
+{
+/** Writes one colour at a given coverage into an ARGB image, keeping the more opaque of the old
+    and the new pixel (all strokes share the colour). */
+class CoverageWriter
+{
+public:
+    CoverageWriter (juce::Image& image, juce::Colour colour)
+        : data (image, juce::Image::BitmapData::readWrite), width (image.getWidth()), height (image.getHeight()),
+          colourAlpha ((float) colour.getAlpha())
+    {
+        // The premultiplied pixel of every alpha, so a write is one look-up.
+        for (int a = 0; a < 256; ++a)
+            pixels[(size_t) a] = colour.withAlpha ((juce::uint8) a).getPixelARGB();
+    }
+
+    void put (int x, int y, float coverage) noexcept
+    {
+        if (! (juce::isPositiveAndBelow (x, width) && juce::isPositiveAndBelow (y, height)))
+            return;
+
+        auto* pixel = reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, y));
+        const auto alpha = juce::jlimit (0, 255, (int) (coverage * colourAlpha + 0.5f));
+
+        if (alpha > (int) pixel->getAlpha())
+            *pixel = pixels[(size_t) alpha];
+    }
+
+private:
+    juce::Image::BitmapData data;
+    int width, height;
+    float colourAlpha;
+    std::array<juce::PixelARGB, 256> pixels;
+};
+
+/** One anti-aliased straight stroke of the given width: along the major axis, each pixel column
+    whose centre lies on the segment gets the box-filtered coverage of the stroke's cross-section
+    (the width stretched by the slope, so diagonal strokes are as heavy as straight ones). */
+void drawSegment (CoverageWriter& mask, juce::Point<float> a, juce::Point<float> b, float width, float alpha) noexcept
+{
+    const bool steep = std::abs (b.y - a.y) > std::abs (b.x - a.x);
+
+    if (steep)
+    {
+        a = { a.y, a.x };
+        b = { b.y, b.x };
+    }
+
+    if (a.x > b.x)
+        std::swap (a, b);
+
+    const float length = b.x - a.x;
+    const float slope = length > 1.0e-6f ? (b.y - a.y) / length : 0.0f;
+    const float half = 0.5f * width * std::sqrt (1.0f + slope * slope);
+    const int first = (int) std::ceil (a.x - 0.5f), last = (int) std::floor (b.x - 0.5f);
+
+    for (int column = first; column <= last; ++column)
+    {
+        const float centre = a.y + slope * ((float) column + 0.5f - a.x);
+        const float top = centre - half, bottom = centre + half;
+
+        for (int row = (int) std::floor (top); (float) row < bottom; ++row)
+        {
+            const float coverage = std::min (bottom, (float) row + 1.0f) - std::max (top, (float) row);
+
+            if (steep)
+                mask.put (row, column, coverage * alpha);
+            else
+                mask.put (column, row, coverage * alpha);
+        }
+    }
+}
+} // namespace
+
+void drawLinePicture (FlowLineBuffer& buffer, int artWidth, int artHeight, juce::Colour colour, float alphaScale,
+                      float pixelScale)
+{
+    pixelScale = juce::jlimit (0.25f, 8.0f, pixelScale);
+    const int width = juce::roundToInt ((float) artWidth * pixelScale);
+    const int height = juce::roundToInt ((float) artHeight * pixelScale);
+    auto& picture = buffer.picture;
+
+    if (! picture.isValid() || picture.getWidth() != width || picture.getHeight() != height)
+    {
+        picture = juce::Image (juce::Image::ARGB, width, height, true);
+    }
+    else
+    {
+        const juce::Image::BitmapData data (picture, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < height; ++y)
+            std::memset (data.getLinePointer (y), 0, (size_t) (width * data.pixelStride));
+    }
+
+    {
+        CoverageWriter writer (picture, colour);
+
+        for (const auto& line : buffer.lines)
+        {
+            if (! line.visible || line.path.isEmpty())
+                continue;
+
+            const float alpha = juce::jlimit (0.0f, 1.0f, line.alpha * alphaScale);
+            juce::Path::Iterator it (line.path);
+            juce::Point<float> previous;
+
+            while (it.next())
+            {
+                const juce::Point<float> p (it.x1 * pixelScale, it.y1 * pixelScale);
+
+                if (it.elementType == juce::Path::Iterator::lineTo)
+                    drawSegment (writer, previous, p, line.width * pixelScale, alpha);
+
+                previous = p;
+            }
+        }
+    }
+
+    juce::Graphics g (picture);
+    g.addTransform (juce::AffineTransform::scale (pixelScale));
+
+    for (const auto& line : buffer.lines)
+    {
+        g.setColour (colour.withMultipliedAlpha (juce::jlimit (0.0f, 1.0f, line.alpha * alphaScale)));
+        drawLineMarker (g, line.seedX, line.seedY, line.markerSize, line.width, line.markerKind);
+    }
+}
+
+void drawLineMarker (juce::Graphics& g, float x, float y, float r, float lineWidth, int kind)
+{
+    const juce::Rectangle<float> box (x - r, y - r, 2.0f * r, 2.0f * r);
+
+    const auto diamond = [&]
+    {
+        juce::Path d;
+        d.startNewSubPath (x, y - r);
+        d.lineTo (x + r, y);
+        d.lineTo (x, y + r);
+        d.lineTo (x - r, y);
+        d.closeSubPath();
+        return d;
+    };
+
+    switch (kind)
+    {
+        case 1: g.fillEllipse (box); break;
+        case 2: g.drawEllipse (box, lineWidth); break;
+        case 3: g.fillRect (box); break;
+        case 4: g.drawRect (box, lineWidth); break;
+        case 5: g.fillPath (diamond()); break;
+        case 6: g.strokePath (diamond(), juce::PathStrokeType (lineWidth)); break;
+        case 7:
+            g.strokePath (diamond(), juce::PathStrokeType (lineWidth));
+            g.fillEllipse (x - r / 4.0f, y - r / 4.0f, r / 2.0f, r / 2.0f);
+            break;
+        default: break;
+    }
 }
 
 } // namespace bo::gui

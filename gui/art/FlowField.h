@@ -105,6 +105,9 @@ struct FlowSnapshot
     FlowSettings settings;
     FlowArea area;
     float pivotX = 0.0f, pivotY = 0.0f;
+    int surfaceWidth = 0, surfaceHeight = 0;   // the art's size: the picture the lines are drawn into
+    float pixelScale = 1.0f;                   // device pixels per component pixel on its display
+    juce::Colour colour;                       // the theme's art colour when the snapshot was taken
 };
 
 /** The flow direction in radians at a point: three noise octaves over the offset, rotated and
@@ -130,11 +133,13 @@ struct FlowLineRecord
     bool visible = true;
 };
 
-/** One picture of flow lines and the area it was traced for. */
+/** One picture of flow lines: the traced records, the area they were traced for, and the image
+    the worker drew them into, which paint only copies. */
 struct FlowLineBuffer
 {
     std::vector<FlowLineRecord> lines;
     FlowArea area;
+    juce::Image picture;
     bool completed = false;
 };
 
@@ -143,5 +148,18 @@ struct FlowLineBuffer
     The points vector is scratch space kept by the caller between renders. */
 void renderLines (FlowLineBuffer& buffer, const FlowSnapshot& snapshot,
                   const std::atomic<bool>& stop, std::vector<juce::Point<float>>& points);
+
+/** Draws every record of the buffer into its picture, an ARGB image of the art's size (width x
+    height) times pixelScale, cleared first, in the colour with its alpha multiplied by the record's
+    alpha and by alphaScale: each visible line as an anti-aliased stroke of its width, then every
+    line's marker. Overlapping strokes keep the larger coverage, so the joints between a line's
+    steps show no seams. Run on the worker after renderLines: copying the finished picture is all
+    paint has to do, and at the display's pixel scale the lines stay as sharp as drawn strokes. */
+void drawLinePicture (FlowLineBuffer& buffer, int width, int height, juce::Colour colour, float alphaScale,
+                      float pixelScale = 1.0f);
+
+/** Draws a flow-line marker: 0 none, 1 filled circle, 2 circle outline, 3 filled square, 4 square
+    outline, 5 filled diamond, 6 diamond outline, 7 diamond outline with a dot; size r around (x, y). */
+void drawLineMarker (juce::Graphics& g, float x, float y, float r, float lineWidth, int kind);
 
 } // namespace bo::gui

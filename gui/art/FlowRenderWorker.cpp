@@ -1,5 +1,17 @@
 #include "gui/art/FlowRenderWorker.h"
 
+#include <ctime>
+
+namespace
+{
+double threadCpuSeconds() noexcept
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+}
+
 namespace bo::gui
 {
 
@@ -8,6 +20,7 @@ FlowRenderWorker::FlowRenderWorker()
     stopFlag = false;
     running = true;
     thread = std::thread ([this] { renderLoop(); });
+    ++liveThreads;
 }
 
 FlowRenderWorker::~FlowRenderWorker()
@@ -40,7 +53,10 @@ void FlowRenderWorker::stop()
     wake.notify_one();
 
     if (thread.joinable())
+    {
         thread.join();
+        --liveThreads;
+    }
 
     running = false;
 }
@@ -72,17 +88,25 @@ void FlowRenderWorker::renderLoop()
         if (local.area.width <= 0.0f || local.area.height <= 0.0f)
             continue;
 
+        const auto cpuStart = threadCpuSeconds();
+
         // Only this thread writes the back buffer, and paint never reads it.
-        renderLines (buffers[(size_t) backIndex], local, stopFlag, points);
+        auto& back = buffers[(size_t) backIndex];
+        renderLines (back, local, stopFlag, points);
 
         if (stopFlag)
             return;
+
+        if (local.surfaceWidth > 0 && local.surfaceHeight > 0)
+            drawLinePicture (back, local.surfaceWidth, local.surfaceHeight, local.colour, 0.5f + 0.5f * local.level,
+                             local.pixelScale);
 
         {
             const std::lock_guard<std::mutex> lock (bufferMutex);
             std::swap (frontIndex, backIndex);
         }
 
+        renderCpuSeconds = renderCpuSeconds.load() + threadCpuSeconds() - cpuStart;
         ++completedRenders;
     }
 }

@@ -50,6 +50,13 @@ public:
     /** Renders finished since construction (test and benchmark seam). */
     int getCompletedRenders() const noexcept { return completedRenders.load(); }
 
+    /** CPU time the worker thread spent rendering since construction, in seconds (benchmark seam). */
+    double getRenderCpuSeconds() const noexcept { return renderCpuSeconds.load(); }
+
+    /** Worker threads of the process that have started and not yet been joined (test seam: the
+        threads end with their owners). */
+    static int getLiveThreadCount() noexcept { return liveThreads.load(); }
+
 private:
     void renderLoop();
 
@@ -64,7 +71,9 @@ private:
     std::condition_variable wake;
     std::atomic<bool> running { false }, renderRequested { false }, stopFlag { false };
     std::atomic<int> completedRenders { 0 };
+    std::atomic<double> renderCpuSeconds { 0.0 };
     std::thread thread;
+    static inline std::atomic<int> liveThreads { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FlowRenderWorker)
 };

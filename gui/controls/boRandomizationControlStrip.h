@@ -94,6 +94,9 @@ public:
         unlocked parameters when affectsModulation is true, then onRandomize. */
     void randomiseAction (float amount, bool affectsModulation);
 
+    /** The same with the toggle "Randomization affects modulation" as it stands now. */
+    void randomiseAction (float amount) { randomiseAction (amount, affectsModulationToggle.getToggleState()); }
+
     /** What a click on "i" runs: the group's reset, removal of the modulation of all its
         parameters, then onReset. */
     void resetAction();

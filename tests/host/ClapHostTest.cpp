@@ -1,5 +1,6 @@
 #include "ClapHost.h"
 #include "HostedPlugin.h"
+#include "ParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -284,15 +285,17 @@ TEST_F (ClapFixture, StateSavedByOneInstanceRestoresInAnother)
         ASSERT_TRUE (a.isValid());
         InputEvents events;
 
-        // Every parameter that a state restores moved to a value between its default and its
-        // maximum. Looper, limiter and slot controls are performance state that a load never
-        // restores (they are left at their defaults here).
-        for (auto& info : a.paramInfos())
-        {
-            const juce::String name (info.name);
+        // Every parameter that a state restores (the limiter and looper settings too) moved to a
+        // value between its default and its maximum. The looper's transport pulses and the slot
+        // controls are actions that a load never presses (they are left at their defaults here).
+        const auto infos = a.paramInfos();
+        ASSERT_EQ (infos.size(), expected::layout().size());
 
-            if (name.startsWith ("Looper ") || name.startsWith ("Limiter ") || name.startsWith ("Select Slot ")
-                || name.startsWith ("Snapshot Slot ") || name == "Adv Looper Tied Buffers")
+        for (size_t i = 0; i < infos.size(); ++i)
+        {
+            const auto& info = infos[i];
+
+            if (expected::isAction (expected::layout()[i].id))
                 continue;
 
             auto v = info.default_value + 0.5 * (info.max_value - info.default_value);

@@ -11,34 +11,9 @@
 // IComponent::setState. Damaged bytes go the same way, through the built module's own wrapper.
 namespace
 {
-    bool isExcludedFromState (const juce::String& id)
-    {
-        return id.startsWith ("looper") || id.startsWith ("limiter") || id.startsWith ("selectSlot")
-            || id.startsWith ("snapshotSlot") || id == "advLoopTiedBuffers";
-    }
-
-    /** The raw bytes the plug-in's component wrote, out of the host's document. */
-    juce::MemoryBlock componentBytes (juce::AudioPluginInstance& plugin)
-    {
-        juce::MemoryBlock hostState, bytes;
-        plugin.getStateInformation (hostState);
-
-        if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
-            if (auto* component = xml->getChildByName ("IComponent"))
-                bytes.fromBase64Encoding (component->getAllSubText());
-
-        return bytes;
-    }
-
-    /** Hands the bytes to the plug-in's IComponent::setState through the host. */
-    void setComponentBytes (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& bytes)
-    {
-        juce::XmlElement document ("VST3PluginState");
-        document.createNewChildElement ("IComponent")->addTextElement (bytes.toBase64Encoding());
-        juce::MemoryBlock hostState;
-        juce::AudioProcessor::copyXmlToBinary (document, hostState);
-        plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
-    }
+    using hosttest::componentBytes;
+    using hosttest::setComponentBytes;
+    using hosttest::processesFiniteAudio;
 
     /** The plug-in's own document inside its component bytes (the wrapper's trailer follows it). */
     std::unique_ptr<juce::XmlElement> pluginDocument (const juce::MemoryBlock& bytes)
@@ -46,37 +21,7 @@ namespace
         return juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
     }
 
-    bool processesFiniteAudio (juce::AudioPluginInstance& plugin)
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 256; ++i)
-                buffer.setSample (ch, i, 0.3f * std::sin (0.07f * (float) i));
-
-        plugin.processBlock (buffer, midi);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 256; ++i)
-                if (! std::isfinite (buffer.getSample (ch, i)))
-                    return false;
-
-        return true;
-    }
-
     constexpr const char* trailerMagic = "JUCEPrivateData";
-
-    int hostIndexOf (const juce::String& id)
-    {
-        const auto& table = expected::layout();
-
-        for (size_t i = 0; i < table.size(); ++i)
-            if (table[i].id == id)
-                return (int) i;
-
-        return -1;
-    }
 }
 
 TEST (Vst3State, FreshInstanceRestoresTheSavedState)
@@ -86,15 +31,16 @@ TEST (Vst3State, FreshInstanceRestoresTheSavedState)
     ASSERT_NE (a.instance, nullptr);
     ASSERT_NE (b.instance, nullptr);
 
-    // Every parameter that a state restores moved to a random value. The host keeps the value it
-    // sent, the plug-in a snapped one, so the two instances are compared by the plug-in's texts.
+    // Every parameter that a state restores (the limiter and looper settings too) moved to a random
+    // value. The host keeps the value it sent, the plug-in a snapped one, so the two instances are
+    // compared by the plug-in's texts.
     std::mt19937 random (11);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
     const auto& paramsA = a.instance->getParameters();
     const auto& paramsB = b.instance->getParameters();
 
     for (size_t i = 0; i < table.size(); ++i)
-        if (! isExcludedFromState (table[i].id) && table[i].id != "tunerEnabled")
+        if (! expected::isAction (table[i].id) && table[i].id != "tunerEnabled")
             paramsA[(int) i]->setValueNotifyingHost (unit (random));
 
     juce::MemoryBlock saved;
@@ -134,7 +80,7 @@ TEST (Vst3State, DamagedTrailerSizeIsBounded)
     auto& plugin = *host.instance;
     plugin.prepareToPlay (48000.0, 256);
 
-    auto& gain = *plugin.getParameters()[hostIndexOf ("outputGain")];
+    auto& gain = *plugin.getParameters()[expected::indexOf ("outputGain")];
     gain.setValueNotifyingHost (0.3f);
     const auto valid = componentBytes (plugin);
     const auto magicLength = std::strlen (trailerMagic);

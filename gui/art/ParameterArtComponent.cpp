@@ -1,0 +1,404 @@
+#include "gui/art/ParameterArtComponent.h"
+
+#include "gui/Theme.h"
+#include "gui/boCustomLookAndFeel.h"
+
+#include <cmath>
+
+namespace bo::gui
+{
+
+namespace
+{
+    constexpr int artTimerPeriodMs = 40;
+    constexpr float smoothingPerTick = 0.04f;
+    constexpr float clockWrap = 1000.0f;
+    constexpr float degreesToRadians = 0.017453292f;
+
+    float wrapClock (float value) noexcept
+    {
+        return value > clockWrap ? value - clockWrap : value;
+    }
+
+    juce::PathStrokeType lineStroke (float width) noexcept
+    {
+        return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
+    }
+}
+
+ParameterArtComponent::ParameterArtComponent (boCustomLookAndFeel& lookAndFeelToUse)
+    : lookAndFeel (lookAndFeelToUse)
+{
+    setOpaque (false);
+    setInterceptsMouseClicks (true, true);
+
+    // Each instance gets its own picture.
+    settings.timeOffset = juce::Random().nextFloat() * 2.0f - 1.0f;
+}
+
+ParameterArtComponent::~ParameterArtComponent()
+{
+    stopTimer();
+    worker.stop();
+}
+
+void ParameterArtComponent::attachToProcessor (juce::AudioProcessorValueTreeState& tree)
+{
+    parameterTree = &tree;
+    rangedParameters.clear();
+    featureWeights.clear();
+
+    for (auto* p : tree.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            rangedParameters.push_back (ranged);
+
+    // The k-th ranged parameter adds its value to six sums, each with its own sine wave over k, so
+    // parameters far apart in the list push the picture in different directions.
+    for (size_t i = 0; i < rangedParameters.size(); ++i)
+    {
+        const float k = (float) i;
+        featureWeights.push_back ({ std::sin (0.13f * k), std::sin (0.17f * k + 1.7f), std::cos (0.11f * k + 3.1f),
+                                    std::sin (0.19f * k + 4.8f), std::cos (0.23f * k + 6.2f), std::sin (0.07f * k + 7.9f) });
+    }
+
+    computeParameterFeatures();
+    updateTimer();
+}
+
+void ParameterArtComponent::setExclusionAreas (const std::vector<juce::Rectangle<int>>& areas)
+{
+    if (areas == exclusionAreas)
+        return;
+
+    exclusionAreas = areas;
+    clipDirty = true;
+    repaint();
+}
+
+void ParameterArtComponent::setSignalLevel (float level) noexcept
+{
+    signalLevel = juce::jlimit (0.0f, 1.0f, level);
+}
+
+void ParameterArtComponent::computeParameterFeatures()
+{
+    if (parameterTree == nullptr)
+        return;
+
+    std::array<float, 6> sums {};
+
+    for (size_t i = 0; i < rangedParameters.size(); ++i)
+    {
+        const float v = rangedParameters[i]->getValue();
+        const auto& w = featureWeights[i];
+
+        for (size_t s = 0; s < sums.size(); ++s)
+            sums[s] += v * w[s];
+    }
+
+    const float f = rangedParameters.empty() ? 1.0f : 1.0f / std::sqrt ((float) rangedParameters.size());
+
+    features.offsetX = 600.0f * f * sums[0];
+    features.offsetY = 600.0f * f * sums[1];
+    features.scale = (f * sums[2] + 1.0f) * 0.65f + 0.35f;
+    features.angle = 2.0f * f * sums[3];
+    features.gain = (f * sums[4] + 1.0f) * 0.6f + 0.15f;
+    features.frequency = (f * sums[5] + 1.0f) * 0.45f + 0.5f;
+}
+
+void ParameterArtComponent::timerCallback()
+{
+    tick (juce::Time::getMillisecondCounter());
+}
+
+void ParameterArtComponent::tick (juce::uint32 nowMs)
+{
+    const float dt = lastTickMs == 0 ? 0.05f : (float) (nowMs - lastTickMs) / 1000.0f;
+    lastTickMs = nowMs;
+
+    computeParameterFeatures();
+
+    const FieldShape target {
+        settings.positionInfluence * features.offsetX + settings.offsetX,
+        settings.positionInfluence * features.offsetY + settings.offsetY,
+        ((features.scale - 1.0f) * settings.scaleInfluence + 1.0f) * settings.scale,
+        features.angle * settings.rotationInfluence + settings.rotation * degreesToRadians,
+        features.gain,
+        features.frequency
+    };
+
+    if (firstTick)
+    {
+        smoothed = target;
+        firstTick = false;
+    }
+    else
+    {
+        const auto approach = [] (float& s, float t) { s += (t - s) * smoothingPerTick; };
+        approach (smoothed.offsetX, target.offsetX);
+        approach (smoothed.offsetY, target.offsetY);
+        approach (smoothed.scale, target.scale);
+        approach (smoothed.angle, target.angle);
+        approach (smoothed.gain, target.gain);
+        approach (smoothed.frequency, target.frequency);
+    }
+
+    cosAngle = std::cos (smoothed.angle);
+    sinAngle = std::sin (smoothed.angle);
+
+    time = wrapClock (time + dt * speedFactor * 30.0f);
+    phase = wrapClock (phase + dt * 0.003f * 60.0f);
+
+    const auto b = getLocalBounds().toFloat();
+    fieldArea = { b.getX() + 10.0f, b.getY(), b.getWidth() - 20.0f, b.getHeight() - 5.0f };
+    pivotX = fieldArea.x + fieldArea.width / 2.0f;
+    pivotY = fieldArea.y + fieldArea.height / 2.0f;
+
+    worker.publish (currentField());
+
+    if (! isShowing())
+        return;
+
+    worker.requestRender();
+
+    if (exclusionAreas.empty())
+    {
+        repaint();
+        return;
+    }
+
+    for (const auto& r : getUncoveredRegion())
+        repaint (r);
+}
+
+FlowSnapshot ParameterArtComponent::currentField() const
+{
+    FlowSnapshot f;
+    f.offsetX = smoothed.offsetX;
+    f.offsetY = smoothed.offsetY;
+    f.scale = smoothed.scale;
+    f.angle = smoothed.angle;
+    f.gain = smoothed.gain;
+    f.frequency = smoothed.frequency;
+    f.cosAngle = cosAngle;
+    f.sinAngle = sinAngle;
+    f.time = time;
+    f.phase = phase;
+    f.level = signalLevel;
+    f.settings = settings;
+    f.area = fieldArea;
+    f.pivotX = pivotX;
+    f.pivotY = pivotY;
+    f.surfaceWidth = getWidth();
+    f.surfaceHeight = getHeight();
+    f.pixelScale = juce::Component::getApproximateScaleFactorForComponent (this);
+    f.colour = Theme::getInstance().parameterArtColour;
+    return f;
+}
+
+juce::RectangleList<int> ParameterArtComponent::getUncoveredRegion() const
+{
+    juce::RectangleList<int> region (getLocalBounds());
+
+    for (const auto& r : exclusionAreas)
+        region.subtract (r);
+
+    return region;
+}
+
+void ParameterArtComponent::resized()
+{
+    clipDirty = true;
+}
+
+void ParameterArtComponent::visibilityChanged()
+{
+    updateTimer();
+}
+
+void ParameterArtComponent::updateTimer()
+{
+    // Hidden art does no work at all; when it shows again the clocks resume with a first-tick step
+    // instead of jumping by the time it was hidden.
+    if (parameterTree != nullptr && isVisible())
+    {
+        if (! isTimerRunning())
+        {
+            lastTickMs = 0;
+            startTimer (artTimerPeriodMs);
+        }
+    }
+    else
+    {
+        stopTimer();
+    }
+}
+
+//==================================================================================================
+void ParameterArtComponent::paint (juce::Graphics& g)
+{
+    if (parameterTree == nullptr)
+        return;
+
+    const float s = lookAndFeel.getUIScale();
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const float border = 10.0f * s + 2.0f;
+
+    if (w - 2.0f * border <= 0.0f || h - 4.0f - 5.0f * s <= 0.0f)
+        return;
+
+    const auto colour = Theme::getInstance().parameterArtColour;
+
+    if (clipDirty)
+    {
+        const int m = 2 + (int) (10.0f * s);
+        clipRegion = juce::RectangleList<int> ({ m, 2, getWidth() - 2 * m, getHeight() - (int) (5.0f * s) - 4 });
+
+        for (const auto& r : exclusionAreas)
+            clipRegion.subtract (r);
+
+        clipDirty = false;
+    }
+
+    g.reduceClipRegion (clipRegion);
+
+    if (settings.mode == 0)
+        drawFlowLines (g);
+
+    drawSeedLines (g, colour);
+    drawSeedHandles (g, colour);
+}
+
+void ParameterArtComponent::drawFlowLines (juce::Graphics& g)
+{
+    // The worker drew the lines and markers in the art colour of the tick it traced; a theme edit
+    // shows from the next tick on.
+    worker.withFrontBuffer ([&] (const FlowLineBuffer& buffer)
+    {
+        if (buffer.completed && buffer.picture.isValid())
+            g.drawImage (buffer.picture, getLocalBounds().toFloat());
+    });
+}
+
+void ParameterArtComponent::drawSeedLines (juce::Graphics& g, juce::Colour colour) const
+{
+    if (seedPoints.empty())
+        return;
+
+    const auto field = currentField();
+    juce::Path path;
+
+    for (size_t i = 0; i < seedPoints.size(); ++i)
+    {
+        const auto row = FlowLineParameters::forKey ((std::uint32_t) i * 9973u + 12345u);
+        const auto look = flowLineLook (settings, row);
+        const float stepLength = 2.5f + 1.5f * row[FlowLineParameters::stepLength];
+
+        auto p = seedPoints[i];
+        path.clear();
+        path.startNewSubPath (p);
+
+        for (int step = 0; step < look.steps; ++step)
+        {
+            const float theta = flowAngleAt (field, p.x, p.y, look.octaves, true);
+            p = { p.x + stepLength * flow::fastCos (theta), p.y + stepLength * flow::fastSin (theta) };
+            path.lineTo (p);
+        }
+
+        g.setColour (colour.withMultipliedAlpha (look.alpha));
+        g.strokePath (path, lineStroke (look.width));
+
+        const auto end = path.getPointAlongPath (path.getLength ({}, 0.6f), {}, 0.6f);
+        g.setColour (colour.withMultipliedAlpha (0.7f * look.alpha));
+        drawLineMarker (g, end.x, end.y, 0.8f * look.markerSize, look.width, look.markerKind);
+    }
+}
+
+void ParameterArtComponent::drawSeedHandles (juce::Graphics& g, juce::Colour colour) const
+{
+    for (const auto& p : seedPoints)
+    {
+        const float x = p.x, y = p.y;
+
+        juce::Path diamond;
+        diamond.startNewSubPath (x, y - 8.0f);
+        diamond.lineTo (x + 8.0f, y);
+        diamond.lineTo (x, y + 8.0f);
+        diamond.lineTo (x - 8.0f, y);
+        diamond.closeSubPath();
+        g.setColour (colour.withMultipliedAlpha (0.8f));
+        g.strokePath (diamond, juce::PathStrokeType (1.5f));
+
+        g.setColour (colour);
+        g.fillEllipse (x - 2.0f, y - 2.0f, 4.0f, 4.0f);
+
+        g.setColour (colour.withMultipliedAlpha (0.5f));
+        g.drawLine (x, y - 12.0f, x, y - 8.0f, 1.0f);
+        g.drawLine (x + 8.0f, y, x + 12.0f, y, 1.0f);
+        g.drawLine (x, y + 8.0f, x, y + 12.0f, 1.0f);
+        g.drawLine (x - 12.0f, y, x - 8.0f, y, 1.0f);
+    }
+}
+
+//==================================================================================================
+int ParameterArtComponent::findSeedNear (juce::Point<float> point, float radius) const
+{
+    int found = -1;
+    float best = radius;
+
+    for (size_t i = 0; i < seedPoints.size(); ++i)
+    {
+        const float d = seedPoints[i].getDistanceFrom (point);
+
+        if (d < best)
+        {
+            best = d;
+            found = (int) i;
+        }
+    }
+
+    return found;
+}
+
+void ParameterArtComponent::mouseDown (const juce::MouseEvent& e)
+{
+    grabKeyboardFocus();
+    const auto p = e.position;
+
+    if (e.mods.isRightButtonDown())
+    {
+        const int index = findSeedNear (p, 20.0f);
+
+        if (index >= 0)
+        {
+            seedPoints.erase (seedPoints.begin() + index);
+            repaint();
+        }
+
+        return;
+    }
+
+    selectedSeed = findSeedNear (p, 15.0f);
+
+    if (selectedSeed < 0)
+    {
+        seedPoints.push_back (p);
+        repaint();
+    }
+}
+
+void ParameterArtComponent::mouseDrag (const juce::MouseEvent& e)
+{
+    if (juce::isPositiveAndBelow (selectedSeed, (int) seedPoints.size()))
+    {
+        seedPoints[(size_t) selectedSeed] = e.position;
+        repaint();
+    }
+}
+
+void ParameterArtComponent::mouseUp (const juce::MouseEvent&)
+{
+    selectedSeed = -1;
+}
+
+} // namespace bo::gui

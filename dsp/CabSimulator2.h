@@ -38,6 +38,8 @@ public:
     void reset() noexcept;
 
     TransitionFade& getTransitionFade() noexcept { return transitionFade; }
+    /** The enabled parameter's state (the bypass fader's desired state). */
+    bool isEnabled() const noexcept              { return fader.getDesiredState(); }
 
     int getHighPassSectionCount() const noexcept { return highPassCount.load (std::memory_order_relaxed); }
     int getLowPassSectionCount() const noexcept  { return lowPassCount.load (std::memory_order_relaxed); }

@@ -39,6 +39,8 @@ public:
     void setValues (float highPassHz, float lowPassHz, float q) noexcept;
     void setEnabled (bool on) noexcept;
     bool isEnabled() const noexcept { return fader.getDesiredState(); }
+    /** Asks for a fade to the dry signal and back (the panel's strip does around its changes). */
+    void requestRetrigger() noexcept { fader.requestRetrigger(); }
 
     /** Clears the sound state and settles the ramps at their current targets. */
     void reset() noexcept;

@@ -75,6 +75,8 @@ public:
 
     WaveshaperCurveModel& getCurveModel() noexcept { return curve; }
     TransitionFade& getTransitionFade() noexcept   { return transitionFade; }
+    /** The enabled parameter's state (the bypass fader's desired state). */
+    bool isEnabled() const noexcept                { return fader.getDesiredState(); }
 
     std::atomic<bool> meterEnabled { true };
     float getInputPeak() const noexcept  { return inputPeak.load (std::memory_order_relaxed); }

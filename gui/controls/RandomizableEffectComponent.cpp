@@ -58,8 +58,8 @@ namespace
     }
 }
 
-void RandomizableEffectComponent::prepareControl (boRandomizableSlider& slider, const juce::String& id, const juce::StringArray& tags,
-                                                  const juce::AudioProcessorValueTreeState* parameters)
+void prepareControl (boRandomizableSlider& slider, RandomizableMap* lockMap, const juce::String& id, const juce::StringArray& tags,
+                     const juce::AudioProcessorValueTreeState* parameters)
 {
     prepareOneValueControl (slider, lockMap, id, tags);
 
@@ -67,8 +67,8 @@ void RandomizableEffectComponent::prepareControl (boRandomizableSlider& slider, 
         slider.defaultValue = *d;
 }
 
-void RandomizableEffectComponent::prepareControl (boRandomizableButton& button, const juce::String& id, const juce::StringArray& tags,
-                                                  const juce::AudioProcessorValueTreeState* parameters)
+void prepareControl (boRandomizableButton& button, RandomizableMap* lockMap, const juce::String& id, const juce::StringArray& tags,
+                     const juce::AudioProcessorValueTreeState* parameters)
 {
     prepareOneValueControl (button, lockMap, id, tags);
 
@@ -76,8 +76,8 @@ void RandomizableEffectComponent::prepareControl (boRandomizableButton& button, 
         button.defaultValue = *d >= 0.5f;
 }
 
-void RandomizableEffectComponent::prepareControl (boRandomizableComboBox& box, const juce::String& id, const juce::StringArray& tags,
-                                                  const juce::AudioProcessorValueTreeState* parameters)
+void prepareControl (boRandomizableComboBox& box, RandomizableMap* lockMap, const juce::String& id, const juce::StringArray& tags,
+                     const juce::AudioProcessorValueTreeState* parameters)
 {
     prepareOneValueControl (box, lockMap, id, tags);
 
@@ -85,9 +85,8 @@ void RandomizableEffectComponent::prepareControl (boRandomizableComboBox& box, c
         box.defaultValue = (int) *d + 1;
 }
 
-void RandomizableEffectComponent::prepareControl (TwoValueRotarySlider& slider, const juce::String& groupId, const juce::String& lowId,
-                                                  const juce::String& highId, const juce::StringArray& tags,
-                                                  const juce::AudioProcessorValueTreeState* parameters)
+void prepareControl (TwoValueRotarySlider& slider, RandomizableMap* lockMap, const juce::String& groupId, const juce::String& lowId,
+                     const juce::String& highId, const juce::StringArray& tags, const juce::AudioProcessorValueTreeState* parameters)
 {
     slider.lockMap = lockMap;
     slider.groupId = groupId;

@@ -17,6 +17,21 @@ namespace bo::gui
 
 class TwoValueRotarySlider;
 
+/** Gives a control its randomisation data: the lock map, the id, the default read from the
+    parameter (when the tree has it: a knob its value, a toggle value >= 0.5, a choice box the item
+    id index + 1), the tags; then refreshes "randomizable". For panels and advanced panels alike. */
+void prepareControl (boRandomizableSlider&, RandomizableMap* lockMap, const juce::String& id, const juce::StringArray& tags,
+                     const juce::AudioProcessorValueTreeState* parameters);
+void prepareControl (boRandomizableButton&, RandomizableMap* lockMap, const juce::String& id, const juce::StringArray& tags,
+                     const juce::AudioProcessorValueTreeState* parameters);
+void prepareControl (boRandomizableComboBox&, RandomizableMap* lockMap, const juce::String& id, const juce::StringArray& tags,
+                     const juce::AudioProcessorValueTreeState* parameters);
+
+/** The same for a two-value slider: its lock key (group id) and the defaults of its low and high
+    parameters. */
+void prepareControl (TwoValueRotarySlider&, RandomizableMap* lockMap, const juce::String& groupId, const juce::String& lowId,
+                     const juce::String& highId, const juce::StringArray& tags, const juce::AudioProcessorValueTreeState* parameters);
+
 /** Base of every effect panel, of the test audio player panel, the visualiser and the equaliser
     views: what a panel needs to take part in randomisation, and the operations through which the
     tab contents and the bottom section drive every panel alike.
@@ -83,17 +98,27 @@ public:
 
 
 protected:
-    /** Gives a control its randomisation data: this panel's lock map, the id, the default read
-        from the parameter (when the tree has it: a knob its value, a toggle value >= 0.5, a
-        choice box the item id index + 1), the tags; then refreshes "randomizable". */
-    void prepareControl (boRandomizableSlider&, const juce::String& id, const juce::StringArray& tags, const juce::AudioProcessorValueTreeState* parameters);
-    void prepareControl (boRandomizableButton&, const juce::String& id, const juce::StringArray& tags, const juce::AudioProcessorValueTreeState* parameters);
-    void prepareControl (boRandomizableComboBox&, const juce::String& id, const juce::StringArray& tags, const juce::AudioProcessorValueTreeState* parameters);
+    /** The free prepareControl functions (above) with this panel's lock map. */
+    void prepareControl (boRandomizableSlider& c, const juce::String& id, const juce::StringArray& tags, const juce::AudioProcessorValueTreeState* parameters)
+    {
+        bo::gui::prepareControl (c, lockMap, id, tags, parameters);
+    }
 
-    /** The same for a two-value slider: its lock key (group id) and the defaults of its low and
-        high parameters. */
-    void prepareControl (TwoValueRotarySlider&, const juce::String& groupId, const juce::String& lowId, const juce::String& highId,
-                         const juce::StringArray& tags, const juce::AudioProcessorValueTreeState* parameters);
+    void prepareControl (boRandomizableButton& c, const juce::String& id, const juce::StringArray& tags, const juce::AudioProcessorValueTreeState* parameters)
+    {
+        bo::gui::prepareControl (c, lockMap, id, tags, parameters);
+    }
+
+    void prepareControl (boRandomizableComboBox& c, const juce::String& id, const juce::StringArray& tags, const juce::AudioProcessorValueTreeState* parameters)
+    {
+        bo::gui::prepareControl (c, lockMap, id, tags, parameters);
+    }
+
+    void prepareControl (TwoValueRotarySlider& c, const juce::String& groupId, const juce::String& lowId, const juce::String& highId,
+                         const juce::StringArray& tags, const juce::AudioProcessorValueTreeState* parameters)
+    {
+        bo::gui::prepareControl (c, lockMap, groupId, lowId, highId, tags, parameters);
+    }
 
     /** Registers the control with the registry (nothing without one). */
     void registerControl (boRandomizableSlider&);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "EffectPanel.h"
+#include "dsp/Wah.h"
+
+namespace bo::gui
+{
+
+/** The panel of a wah (bo::dsp::Wah): pedal position, the sweep's frequency range, Q and mix in
+    one row. The Pre tab binds it with the prefix "wah" ("pre wah"), the Post tab with "wah2"
+    ("post wah"). */
+class WahComponent : public EffectPanel
+{
+public:
+    explicit WahComponent (boCustomLookAndFeel& lookAndFeel);
+
+    void attach (bo::dsp::Wah& wah, juce::AudioProcessorValueTreeState& tree, const juce::String& idPrefix);
+
+    void resetToDefaults() override;
+    void setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry) override;
+    void configureControls() override;
+    void resized() override;
+
+    boRandomizableSlider positionKnob, qKnob, mixKnob;
+    TwoValueRotarySlider frequencyRange;
+
+private:
+    bo::dsp::Wah* effect = nullptr;
+    std::unique_ptr<TwoValueRotarySliderAttachment> rangeAttachment;
+    std::unique_ptr<SliderAttachment> positionAttachment, qAttachment, mixAttachment;
+    std::unique_ptr<ButtonAttachment> enableAttachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WahComponent)
+};
+
+} // namespace bo::gui

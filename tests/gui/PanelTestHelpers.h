@@ -1,0 +1,162 @@
+#pragma once
+
+#include "ControlTestHelpers.h"
+#include "TestHelpers.h"
+#include "core/BoEffectAudioProcessor.h"
+#include "gui/panels/CompressorComponent.h"
+#include "gui/panels/FlangerComponent.h"
+#include "gui/panels/HpLpComponent.h"
+#include "gui/panels/MultibandSaturatorComponent.h"
+#include "gui/panels/NoiseGateComponent.h"
+#include "gui/panels/PhaserComponent.h"
+#include "gui/panels/PitchShifterComponent.h"
+#include "gui/panels/TestAudioGeneratorComponent.h"
+#include "gui/panels/WahComponent.h"
+
+#include <functional>
+#include <map>
+
+/** Effect panels bound to a real, prepared processor, built the way the tab contents build them:
+    construct, attach, title, configureControls, setRandomization. */
+namespace testutil
+{
+
+/** One panel of the first set as the tabs place it: its name (also the snapshot's), its size at
+    scale 1, and how to build and bind it. */
+struct PanelCase
+{
+    juce::String name;
+    int width, height;
+    std::function<std::unique_ptr<bo::gui::EffectPanel> (boCustomLookAndFeel&, BoEffectAudioProcessor&)> bind;
+};
+
+template <typename Panel, typename Attach>
+std::unique_ptr<bo::gui::EffectPanel> makePanel (boCustomLookAndFeel& lnf, BoEffectAudioProcessor& processor, const juce::String& title,
+                                                 Attach&& attach)
+{
+    auto panel = std::make_unique<Panel> (lnf);
+    attach (*panel, processor.getEffectChain(), processor.getParameters());
+
+    if (title.isNotEmpty())
+        panel->group.setText (title);
+
+    panel->parameterStore = &processor.getParameterRandomizableStore();
+    panel->configureControls();
+    panel->setRandomization (&processor.getRandomizableMap(), &processor.getRandomizationRegistry());
+    panel->setModulationManager (&processor.getModulationManager());
+    return panel;
+}
+
+/** Every panel of the first set, twins included. */
+inline const std::vector<PanelCase>& allPanels()
+{
+    using namespace bo::gui;
+    using Chain = bo::EffectChain;
+    using Tree = juce::AudioProcessorValueTreeState;
+
+    static const std::vector<PanelCase> cases {
+        { "noise-gate", 125, 135, [] (auto& lnf, auto& p) {
+              return makePanel<NoiseGateComponent> (lnf, p, {}, [] (auto& panel, Chain& c, Tree& t) { panel.attach (c.getNoiseGate(), t); }); } },
+        { "compressor-pre", 350, 135, [] (auto& lnf, auto& p) {
+              return makePanel<CompressorComponent> (lnf, p, "pre compressor", [] (auto& panel, Chain& c, Tree& t) { panel.attach (c.getCompressor (0), t, "comp"); }); } },
+        { "compressor-post", 350, 135, [] (auto& lnf, auto& p) {
+              return makePanel<CompressorComponent> (lnf, p, "post compressor", [] (auto& panel, Chain& c, Tree& t) { panel.attach (c.getCompressor (1), t, "comp2"); }); } },
+        { "pitch-shifter", 475, 135, [] (auto& lnf, auto& p) {
+              return makePanel<PitchShifterComponent> (lnf, p, {}, [] (auto& panel, Chain& c, Tree& t) { panel.attach (c.getPitchShifter(), t); }); } },
+        { "flanger-pre", 370, 135, [] (auto& lnf, auto& p) {
+              return makePanel<FlangerComponent> (lnf, p, "pre flanger", [] (auto& panel, Chain& c, Tree& t) { panel.attach (c.getFlanger (0), t, "flanger"); }); } },
+        { "flanger-post", 370, 135, [] (auto& lnf, auto& p) {
+              return makePanel<FlangerComponent> (lnf, p, "post flanger", [] (auto& panel, Chain& c, Tree& t) { panel.attach (c.getFlanger (1), t, "flanger2"); }); } },
+        { "phaser-pre", 415, 135, [] (auto& lnf, auto& p) {
+              return makePanel<PhaserComponent> (lnf, p, "pre phaser", [] (auto& panel, Chain& c, Tree& t) { panel.attach (c.getPhaser (0), t, "phaser"); }); } },
+        { "phaser-post", 415, 135, [] (auto& lnf, auto& p) {
+              return makePanel<PhaserComponent> (lnf, p, "post phaser", [] (auto& panel, Chain& c, Tree& t) { panel.attach (c.getPhaser (1), t, "phaser2"); }); } },
+        { "wah-pre", 320, 135, [] (auto& lnf, auto& p) {
+              return makePanel<WahComponent> (lnf, p, "pre wah", [] (auto& panel, Chain& c, Tree& t) { panel.attach (c.getWah (0), t, "wah"); }); } },
+        { "wah-post", 320, 135, [] (auto& lnf, auto& p) {
+              return makePanel<WahComponent> (lnf, p, "post wah", [] (auto& panel, Chain& c, Tree& t) { panel.attach (c.getWah (1), t, "wah2"); }); } },
+        { "signal-generator", 250, 135, [] (auto& lnf, auto& p) {
+              return makePanel<TestAudioGeneratorComponent> (lnf, p, {}, [] (auto& panel, Chain& c, Tree& t) { panel.attach (c.getTestGenerator(), t); }); } },
+        { "filter-1", 175, 140, [] (auto& lnf, auto& p) {
+              return makePanel<HpLpComponent> (lnf, p, {}, [] (auto& panel, Chain& c, Tree& t) { panel.attach (c.getFilter1(), t, "flt1"); }); } },
+        { "filter-2", 175, 140, [] (auto& lnf, auto& p) {
+              return makePanel<HpLpComponent> (lnf, p, {}, [] (auto& panel, Chain& c, Tree& t) { panel.attach (c.getFilter2(), t, "flt2"); }); } },
+        { "saturator", 1300, 135, [] (auto& lnf, auto& p) {
+              return makePanel<MultibandSaturatorComponent> (lnf, p, {}, [] (auto& panel, Chain& c, Tree& t) { panel.attach (c.getSaturator(), t); }); } },
+    };
+
+    return cases;
+}
+
+inline const PanelCase& panelCase (const juce::String& name)
+{
+    for (const auto& c : allPanels())
+        if (c.name == name)
+            return c;
+
+    throw std::runtime_error ("no panel case " + name.toStdString());
+}
+
+/** Plain values of every parameter of the tree, by id. */
+inline std::map<juce::String, float> parameterValues (juce::AudioProcessorValueTreeState& tree)
+{
+    std::map<juce::String, float> values;
+
+    for (auto* p : tree.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            values[ranged->paramID] = ranged->convertFrom0to1 (ranged->getValue());
+
+    return values;
+}
+
+/** Ids whose value differs between two readings. */
+inline juce::StringArray changedIds (const std::map<juce::String, float>& before, const std::map<juce::String, float>& after)
+{
+    juce::StringArray ids;
+
+    for (const auto& [id, value] : after)
+        if (before.count (id) != 0 && std::abs (before.at (id) - value) > 1.0e-6f)
+            ids.add (id);
+
+    return ids;
+}
+
+/** Base of the panel tests: a prepared processor (48 kHz, blocks of 256) and the look and feel. */
+class PanelTest : public GuiTest
+{
+protected:
+    PanelTest() : processor (makeProcessor (48000.0, 256)) {}
+
+    BoEffectAudioProcessor& proc() { return *processor; }
+    juce::AudioProcessorValueTreeState& tree() { return processor->getParameters(); }
+
+    std::unique_ptr<bo::gui::EffectPanel> build (const juce::String& name)
+    {
+        return panelCase (name).bind (*lnf, *processor);
+    }
+
+    /** Runs blocks of a 220 Hz sine at -6 dBFS through the processor; returns the output of the last. */
+    juce::AudioBuffer<float> play (int blocks, int blockSize = 256)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            const auto s = sine (220.0, 48000.0, blockSize, 0.5f, juce::MathConstants<double>::twoPi * 220.0 * (double) phase / 48000.0);
+            phase += blockSize;
+
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, s.data(), blockSize);
+
+            processor->processBlock (buffer, midi);
+        }
+
+        return buffer;
+    }
+
+    std::unique_ptr<BoEffectAudioProcessor> processor;
+    juce::int64 phase = 0;
+};
+
+} // namespace testutil

@@ -3,6 +3,7 @@
 #include "blocks/ParameterIds.h"
 #include "ParameterLayout.h"
 #include "SettingsManager.h"
+#include "gui/editor/BoEffectAudioProcessorEditor.h"
 
 namespace
 {
@@ -130,7 +131,7 @@ BoEffectAudioProcessor::~BoEffectAudioProcessor()
 
 juce::AudioProcessorEditor* BoEffectAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new BoEffectAudioProcessorEditor (*this);
 }
 
 //==================================================================================================
@@ -579,6 +580,11 @@ void BoEffectAudioProcessor::setStateInformation (const void* data, int sizeInBy
     const bo::ScopedMessageThreadAccess access;
     stateManager.setState (data, sizeInBytes);
     reloadPending.store (true);
+
+    // An open editor shows the loaded settings (only from the message thread, where it lives).
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        if (auto* editor = dynamic_cast<BoEffectAudioProcessorEditor*> (getActiveEditor()))
+            editor->refreshSettingsFromProcessor();
 }
 
 void BoEffectAudioProcessor::getPresetState (juce::MemoryBlock& destData)
@@ -625,9 +631,7 @@ void BoEffectAudioProcessor::setLooperMode (int mode)
     if ((int) settings.getLooperMode() != looperMode)
     {
         settings.setLooperMode ((bo::LooperMode) looperMode);
-
-        if (settings.looperModeCallback)
-            settings.looperModeCallback ((bo::LooperMode) looperMode);
+        settings.notifyLooperModeChanged();
     }
 }
 

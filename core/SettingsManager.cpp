@@ -1,5 +1,7 @@
 #include "SettingsManager.h"
 
+#include <juce_events/juce_events.h>
+
 namespace bo
 {
 
@@ -69,6 +71,20 @@ void SettingsManager::setLastPresetDirectory (const juce::File& folder)
         lastPresetDirectory = path;
         save();
     }
+}
+
+void SettingsManager::notifyLooperModeChanged()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        if (looperModeCallback)
+            looperModeCallback (getLooperMode());
+
+        return;
+    }
+
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        juce::MessageManager::callAsync ([] { getInstance().notifyLooperModeChanged(); });
 }
 
 void SettingsManager::resetForTesting()

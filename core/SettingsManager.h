@@ -43,8 +43,15 @@ public:
     bool getDisplaySignalLevels() const noexcept    { return displaySignalLevels.load (std::memory_order_relaxed); }
     void setDisplaySignalLevels (bool on) noexcept  { displaySignalLevels.store (on, std::memory_order_relaxed); }
 
-    /** The single looper-mode callback slot (filled by an editor's bottom section). */
+    /** The single looper-mode callback slot (filled by an editor's bottom section). Set, cleared
+        and called on the message thread only. */
     std::function<void (LooperMode)> looperModeCallback;
+
+    /** Calls the looper-mode callback with the current mode on the message thread: at once when
+        called there, otherwise through a posted message (a state can be restored on a host's
+        thread, while the callback's owner lives on the message thread). Without a message thread
+        there is no editor to tell, and nothing happens. */
+    void notifyLooperModeChanged();
 
     /** The process keeps no UI scale of its own: always -1 (not set). */
     float getUIScale() const noexcept               { return -1.0f; }

@@ -44,6 +44,7 @@ void boDesktopTooltip::pollAt (juce::Component* hovered, juce::Point<int> positi
     {
         pendingText = tip;
         anchor = position;
+        delayStartMs = juce::Time::getMillisecondCounter();
         startTimer (delayMs);
     }
 
@@ -52,6 +53,16 @@ void boDesktopTooltip::pollAt (juce::Component* hovered, juce::Point<int> positi
 
 void boDesktopTooltip::timerCallback()
 {
+    // The framework's timers can fire a little early (by up to the timer thread's last sleep):
+    // the tip waits out the rest of its delay.
+    const auto waited = (int) (juce::Time::getMillisecondCounter() - delayStartMs);
+
+    if (waited < delayMs)
+    {
+        startTimer (delayMs - waited);
+        return;
+    }
+
     stopTimer();
     showTip();
 }

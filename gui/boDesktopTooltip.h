@@ -56,6 +56,7 @@ private:
 
     juce::String shownText, pendingText;
     juce::Point<int> lastPolled, anchor;
+    juce::uint32 delayStartMs = 0;
 
     // The component under the mouse at the last poll. It can be deleted while a tip waits (a
     // panel closing, say): a safe pointer turns null then instead of dangling.

@@ -1,5 +1,6 @@
 #include "dsp/PitchShifter.h"
 #include "blocks/ParameterIds.h"
+#include "dsp/AudioFileLoader.h"
 
 #include "AllocationCounter.h"
 #include "TestHelpers.h"
@@ -532,4 +533,212 @@ TEST (PitchShifter, SpectralReconfigurationFromAnotherThreadAllocatesNothingTher
     }
 
     EXPECT_GT (10.0 * std::log10 (signal / std::max (error, 1e-30)), 40.0);
+}
+
+//==================================================================================================
+// Spectral algorithm: tuning
+
+namespace
+{
+    /** Frequency of the strongest component between low and high Hz, to a small fraction of a
+        cent: the peak of a Hann-windowed FFT of the start of the stretch (up to 32768 samples)
+        gives a first estimate f0; the phase at f0 in successive Hann-windowed segments over the
+        whole stretch then turns by 2 pi times the remaining difference per second, and the
+        least-squares slope of that phase (unwrapped) gives it. Answers 0 for a silent stretch. */
+    double strongestFrequency (const float* x, int n, double sampleRate, double low, double high)
+    {
+        constexpr auto twoPi = juce::MathConstants<double>::twoPi;
+        int order = 1;
+
+        while (order < 15 && (2 << order) <= n)
+            ++order;
+
+        const int size = 1 << order;
+        juce::dsp::FFT fft (order);
+        std::vector<float> data ((size_t) size * 2, 0.0f);
+
+        for (int i = 0; i < size; ++i)
+            data[(size_t) i] = x[i] * (float) (0.5 - 0.5 * std::cos (twoPi * i / size));
+
+        fft.performFrequencyOnlyForwardTransform (data.data());
+        const auto binHz = sampleRate / size;
+        const int first = std::max (1, (int) (low / binHz)), last = std::min (size / 2 - 2, (int) (high / binHz) + 1);
+        const auto best = (int) (std::max_element (data.begin() + first, data.begin() + last + 1) - data.begin());
+
+        if (! (data[(size_t) best] > 0.0f))
+            return 0.0;
+
+        // Parabola through the log magnitudes around the peak.
+        const auto a = std::log (data[(size_t) best - 1] + 1.0e-30), m = std::log ((double) data[(size_t) best]),
+                   c = std::log (data[(size_t) best + 1] + 1.0e-30);
+        const auto coarse = (best + 0.5 * (a - c) / (a - 2.0 * m + c)) * binHz;
+
+        // Segments of about 32 periods, a quarter of one apart: the phase moves by well under half
+        // a turn from one to the next for any error the first estimate can have.
+        const int segment = std::min (n / 2, (int) (32.0 * sampleRate / coarse));
+        const int hop = std::max (1, segment / 4);
+        double sumT = 0.0, sumP = 0.0, sumTT = 0.0, sumTP = 0.0, phase = 0.0, previous = 0.0;
+        int count = 0;
+
+        std::vector<double> window ((size_t) segment);
+
+        for (int i = 0; i < segment; ++i)
+            window[(size_t) i] = 0.5 - 0.5 * std::cos (twoPi * i / segment);
+
+        for (int start = 0; start + segment <= n; start += hop, ++count)
+        {
+            // The reference turns by a fixed step per sample: one complex product each.
+            auto reference = std::polar (1.0, -twoPi * coarse * start / sampleRate);
+            const auto step = std::polar (1.0, -twoPi * coarse / sampleRate);
+            std::complex<double> sum;
+
+            for (int i = 0; i < segment; ++i, reference *= step)
+                sum += window[(size_t) i] * x[start + i] * reference;
+
+            const auto p = std::arg (sum);
+            phase = count == 0 ? p : phase + std::remainder (p - previous, twoPi);
+            previous = p;
+
+            const auto t = start / sampleRate;
+            sumT += t;
+            sumP += phase;
+            sumTT += t * t;
+            sumTP += t * phase;
+        }
+
+        const auto slope = (count * sumTP - sumT * sumP) / (count * sumTT - sumT * sumT);
+        return coarse + slope / twoPi;
+    }
+
+    /** How far off a pitch is, as a guitarist would say it. */
+    std::string tuningOf (double measured, double expected)
+    {
+        const auto cents = 1200.0 * std::log2 (measured / expected);
+        return juce::String (std::abs (cents), 1).toStdString() + (cents < 0.0 ? " cents flat (" : " cents sharp (")
+             + juce::String (measured, 2).toStdString() + " Hz instead of " + juce::String (expected, 2).toStdString() + " Hz)";
+    }
+
+    double centsBetween (double measured, double expected) { return 1200.0 * std::log2 (measured / expected); }
+
+    /** A mono signal (in both channels) through the spectral engine with only its unshifted voice,
+        moved by the given semitones, at the plug-in's default tonality limit (8 kHz): the left
+        output, and the engine's latency. */
+    std::vector<float> throughSpectralEngine (const std::vector<float>& input, double sampleRate, int blockSetting,
+                                              float semitones, int& latency)
+    {
+        SpectralVoiceEngine engine;
+        engine.setTonalityLimit (8000.0f);
+        engine.setBlockSamples (blockSetting);
+        engine.prepare (sampleRate, blockSize);
+        engine.setSemitones (semitones);
+
+        auto left = input, right = input;
+
+        for (int start = 0; start < (int) left.size(); start += blockSize)
+            engine.process (left.data() + start, right.data() + start, std::min (blockSize, (int) left.size() - start));
+
+        latency = engine.getLatencySamples();
+        return left;
+    }
+
+    /** Writes a voice that plays out of tune to the test output folder, to be listened to. */
+    void keepOutOfTune (const std::vector<float>& output, double sampleRate, const juce::String& name)
+    {
+        auto folder = testutil::testOutputFolder().getChildFile ("spectral-tuning");
+        folder.createDirectory();
+        juce::AudioBuffer<float> buffer (1, (int) output.size());
+        buffer.copyFrom (0, 0, output.data(), (int) output.size());
+        bo::writeWav24 (folder.getChildFile (name + ".wav"), buffer, buffer.getNumSamples(), sampleRate);
+    }
+
+    const float tuningShifts[] = { -12.0f, -5.0f, 7.0f, 12.0f, 24.0f };
+    constexpr double tuningToleranceCents = 3.0;
+}
+
+/** A steady note must come out at exactly the transposed pitch: a harmony a fifth up that is a
+    few cents off beats against the dry guitar, and an octave down 60 cents off is a wrong note.
+    Sines across the guitar's range, every voice interval that is in use, both common sample rates,
+    the default block and a short one. */
+TEST (SpectralVoiceEngine, SinesAcrossTheGuitarsRangeComeOutExactlyTransposed)
+{
+    const double notes[] = { 82.41, 146.83, 246.94, 329.63, 659.26, 1318.51 };
+
+    for (const double sampleRate : { 44100.0, 48000.0 })
+    {
+        for (const int blockSetting : { 0, 2048 })
+        {
+            for (const auto note : notes)
+            {
+                const auto input = testutil::sine (note, sampleRate, (int) (2.2 * sampleRate), 0.5f);
+
+                for (const auto shift : tuningShifts)
+                {
+                    int latency = 0;
+                    const auto output = throughSpectralEngine (input, sampleRate, blockSetting, shift, latency);
+                    const int from = (int) (0.7 * sampleRate); // well after the first blocks
+                    const auto expected = note * std::pow (2.0, shift / 12.0);
+                    const auto measured = strongestFrequency (output.data() + from, (int) output.size() - from, sampleRate, 20.0, 10000.0);
+                    const auto off = std::abs (centsBetween (measured, expected));
+                    EXPECT_LT (off, tuningToleranceCents)
+                        << "a " << juce::String (note, 2) << " Hz sine shifted " << shift << " semitones at " << sampleRate << " Hz, block setting "
+                        << blockSetting << ", plays " << tuningOf (measured, expected);
+
+                    if (off >= tuningToleranceCents)
+                        keepOutOfTune (output, sampleRate, juce::String (note) + "Hz" + juce::String (shift) + "st" + juce::String (sampleRate) + "-" + juce::String (blockSetting));
+                }
+            }
+        }
+    }
+}
+
+/** The same for a plucked string: over each open string's sustained part, the strongest partial
+    of the output is the input's strongest partial (measured over the same stretch, a latency
+    later) moved by exactly the interval. The recording is played at 48 kHz and resampled to
+    44.1 kHz. The short block here is 4096 samples: at 2048 a block is too short to tell apart the
+    partials of the two lowest strings, which lie closer than the width of a peak. */
+TEST (SpectralVoiceEngine, PluckedStringsComeOutExactlyTransposed)
+{
+    double recordedRate = 0.0;
+    const auto recording = testutil::readAudioFile (testutil::recordingFile ("open-strings.wav"), &recordedRate);
+    ASSERT_GT (recording.getNumSamples(), 6 * (int) recordedRate);
+
+    // Each string's sustained part: after its attack, before the next string is plucked.
+    struct Note { const char* string; double from, to; };
+    const Note notes[] = { { "low E", 0.15, 0.75 }, { "A", 1.05, 1.75 }, { "D", 2.05, 2.75 },
+                           { "G", 3.05, 3.7 },      { "B", 4.05, 4.65 }, { "high E", 5.05, 5.6 } };
+
+    for (const double sampleRate : { 48000.0, 44100.0 })
+    {
+        const auto speed = recordedRate / sampleRate;
+        std::vector<float> input ((size_t) (recording.getNumSamples() / speed) - 16);
+        juce::Interpolators::WindowedSinc resampler;
+        resampler.process (speed, recording.getReadPointer (0), input.data(), (int) input.size());
+
+        for (const int blockSetting : { 0, 4096 })
+        {
+            for (const auto shift : tuningShifts)
+            {
+                int latency = 0;
+                const auto output = throughSpectralEngine (input, sampleRate, blockSetting, shift, latency);
+                const auto ratio = std::pow (2.0, shift / 12.0);
+                bool allInTune = true;
+
+                for (const auto& note : notes)
+                {
+                    const int from = (int) (note.from * sampleRate), length = (int) ((note.to - note.from) * sampleRate);
+                    const auto partial = strongestFrequency (input.data() + from, length, sampleRate, 60.0, 2500.0);
+                    const auto expected = partial * ratio;
+                    const auto measured = strongestFrequency (output.data() + from + latency, length, sampleRate, expected / 1.06, expected * 1.06);
+                    const auto off = std::abs (centsBetween (measured, expected));
+                    allInTune = allInTune && off < tuningToleranceCents;
+                    EXPECT_LT (off, tuningToleranceCents)
+                        << "the " << note.string << " string's strongest partial (" << juce::String (partial, 2) << " Hz) shifted " << shift << " semitones at "
+                        << sampleRate << " Hz, block setting " << blockSetting << ", plays " << tuningOf (measured, expected);
+                }
+
+                if (! allInTune)
+                    keepOutOfTune (output, sampleRate, "open-strings" + juce::String (shift) + "st" + juce::String (sampleRate) + "-" + juce::String (blockSetting));
+            }
+        }
+    }
 }

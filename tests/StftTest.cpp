@@ -1,4 +1,5 @@
 #include "dsp/pitch/Stft.h"
+#include "dsp/pitch/FastMath.h"
 
 #include "AllocationCounter.h"
 #include "TestHelpers.h"
@@ -8,6 +9,7 @@
 
 using bo::dsp::pitch::SplitRealFft;
 using bo::dsp::pitch::Stft;
+using bo::dsp::pitch::phasor;
 
 namespace
 {
@@ -189,6 +191,39 @@ TEST (Stft, AnalysisOfAnEarlierFrameAndSynthesisAheadLineUp)
         ASSERT_EQ (outB[(size_t) i], 0.0f);
 }
 
+/** Frames are centred on time 0, so a steady partial has one phase across its whole peak (an
+    uncentred frame flips it from bin to bin, and values between bins would then cancel). */
+TEST (Stft, ASteadyPartialHasOnePhaseAcrossItsPeak)
+{
+    struct Case { int block, interval; double cycles; };
+    const Case cases[] = { { 5760, 1440, 170.3 }, { 5292, 1323, 40.77 }, { 2048, 512, 9.5 }, { 1000, 333, 61.2 } };
+
+    for (const auto& c : cases)
+    {
+        Stft stft;
+        stft.configure (1, c.block, c.interval, 0);
+        const auto frequency = c.cycles / stft.getFftSize(); // cycles per sample
+        const auto x = testutil::sine (frequency, 1.0, c.block + 100, 0.5f, 0.7);
+        const float* const in[] = { x.data() };
+        stft.writeInput (in, 0, (int) x.size());
+        stft.stashInput();
+        stft.analyse (0, 0);
+
+        // Bin b stands for b + 0.5 cycles; the bins inside the main lobe, a little in from its zeros.
+        const auto* spectrum = stft.spectrum (0);
+        const auto centre = c.cycles - 0.5;
+        const auto peak = (int) std::lround (centre);
+        const auto reach = stft.getMainLobeBins() - 0.3;
+
+        for (auto b = (int) std::ceil (centre - reach); b <= (int) std::floor (centre + reach); ++b)
+        {
+            const auto turn = std::arg (spectrum[b] * std::conj (spectrum[peak]));
+            EXPECT_LT (std::abs (turn), 0.02) << "block " << c.block << ": bin " << b << " is turned " << turn
+                                              << " rad against the peak's strongest bin";
+        }
+    }
+}
+
 TEST (Stft, StepsAllocateNothingAfterConfiguration)
 {
     Stft stft;
@@ -218,4 +253,14 @@ TEST (Stft, StepsAllocateNothingAfterConfiguration)
     }
 
     EXPECT_EQ (counter.count(), 0u);
+}
+
+TEST (PitchFastMath, PhasorIsTheUnitVectorAtItsAngle)
+{
+    for (const float turns : { 0.0f, 0.1f, 0.25f, 0.4999f, 0.5f, 0.73f, -0.3f, -0.5f, -0.77f, 1.0f, 3.37f, -12.6f, 719.9f })
+    {
+        const auto expected = std::polar (1.0, juce::MathConstants<double>::twoPi * (double) turns);
+        const auto got = phasor (turns);
+        EXPECT_LT (std::abs (std::complex<double> (got) - expected), 3.0e-6) << turns << " turns";
+    }
 }

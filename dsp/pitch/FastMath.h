@@ -32,4 +32,19 @@ inline std::complex<float> multiplyConjugate (std::complex<float> a, std::comple
     return { a.real() * b.real() + a.imag() * b.imag(), a.imag() * b.real() - a.real() * b.imag() };
 }
 
+/** exp (2 pi i turns) without a library call, so loops over many bins stay branch-free: the angle
+    is reduced to half a turn either side of 0, sine and cosine of half of it come from their
+    series (to the y^11 and y^10 terms, about 5e-7 off at a quarter turn), and the double-angle
+    formulas give the result (error about 1e-6). */
+inline std::complex<float> phasor (float turns) noexcept
+{
+    auto whole = (float) (int) turns;
+    whole += turns - whole >= 0.5f ? 1.0f : (turns - whole < -0.5f ? -1.0f : 0.0f);
+    const auto y = 3.14159265f * (turns - whole); // half the angle, within +-pi/2
+    const auto y2 = y * y;
+    const auto s = y * (1.0f - y2 * (1.0f / 6.0f) * (1.0f - y2 * (1.0f / 20.0f) * (1.0f - y2 * (1.0f / 42.0f) * (1.0f - y2 * (1.0f / 72.0f) * (1.0f - y2 * (1.0f / 110.0f))))));
+    const auto c = 1.0f - y2 * 0.5f * (1.0f - y2 * (1.0f / 12.0f) * (1.0f - y2 * (1.0f / 30.0f) * (1.0f - y2 * (1.0f / 56.0f) * (1.0f - y2 * (1.0f / 90.0f)))));
+    return { c * c - s * s, 2.0f * s * c };
+}
+
 } // namespace bo::dsp::pitch

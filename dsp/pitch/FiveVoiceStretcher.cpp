@@ -36,6 +36,8 @@ void FiveVoiceStretcher::configure (int newChannels, int block, int interval, bo
     nearTurns.assign ((size_t) channels * (size_t) turnStride, {});
     nearPositions.assign ((size_t) turnStride, {});
     sourcePositions.assign ((size_t) bins, {});
+    sourceTurns.assign ((size_t) bins, {});
+    mainLobe = analysis.getMainLobeBins();
     farPositions.assign ((size_t) turnStride, {});
     farTurns.assign ((size_t) channels * (size_t) turnStride, {});
     const auto size = (size_t) channels * (size_t) bins;
@@ -48,12 +50,30 @@ void FiveVoiceStretcher::configure (int newChannels, int block, int interval, bo
     envelope.assign ((size_t) bins + 2, 0.0f);
     peaks.clear();
     peaks.reserve ((size_t) bins / 2 + 1);
+    peakSources.clear();
+    peakSources.reserve ((size_t) bins / 2 + 1);
 
-    // Phase advance of each bin's centre frequency over one interval.
+    // Phase advance of each bin's centre frequency over one interval, and, backwards, that of
+    // fractions of a bin.
     rotation.resize ((size_t) bins);
 
     for (int b = 0; b < bins; ++b)
         rotation[(size_t) b] = std::polar (1.0f, (float) (juce::MathConstants<double>::twoPi * (b + 0.5) * analysis.getInterval() / fftSize));
+
+    // And of whole numbers of bins, -(bins - 1) .. bins - 1, exactly: whole turns are dropped in
+    // integers before the division.
+    shiftTurns.resize ((size_t) (2 * bins - 1));
+
+    for (int k = 1 - bins; k < bins; ++k)
+    {
+        const auto rest = (juce::int64) k * analysis.getInterval() % fftSize;
+        shiftTurns[(size_t) (k + bins - 1)] = std::polar (1.0f, (float) (juce::MathConstants<double>::twoPi * (double) rest / fftSize));
+    }
+
+    fractionTurns.resize ((size_t) fractionSteps + 1);
+
+    for (int k = 0; k <= fractionSteps; ++k)
+        fractionTurns[(size_t) k] = std::polar (1.0f, (float) (-juce::MathConstants<double>::twoPi * k / fractionSteps * analysis.getInterval() / fftSize));
 
     for (auto& v : voices)
     {
@@ -222,7 +242,7 @@ void FiveVoiceStretcher::startBlock (const float* const* in, int offset) noexcep
             activeList[(size_t) activeCount++] = v;
 
     if (reanalysePrevious)  totalSteps += channels + 1;
-    if (newSpectrum)        totalSteps += channels + 1 + channels + 1;   // analysis, copy, rotation, final copy
+    if (newSpectrum)        totalSteps += channels + 1 + 1;              // analysis, copy, final copy
     totalSteps += 4 + activeCount;                                        // energy, peaks and map
     if (processFormants)    totalSteps += 3 * activeCount;
     totalSteps += activeCount * channels + 8 * activeCount;              // prediction, re-prediction
@@ -244,7 +264,6 @@ void FiveVoiceStretcher::runStep (int s) noexcept
     {
         if (section (channels)) { analysis.analyse (s, 0); return; }
         if (section (1)) { std::copy (analysis.spectrum (0), analysis.spectrum (0) + (size_t) channels * (size_t) bins, input.begin()); return; }
-        if (section (channels)) { rotatePhases (s); return; }
     }
 
     if (section (4)) { energyStep (s); return; }
@@ -282,22 +301,6 @@ void FiveVoiceStretcher::runStep (int s) noexcept
 }
 
 //==================================================================================================
-void FiveVoiceStretcher::rotatePhases (int ch) noexcept
-{
-    auto* prev = previousInput.data() + (size_t) ch * (size_t) bins;
-
-    for (int b = 0; b < bins; ++b)
-        prev[b] = multiply (prev[b], rotation[(size_t) b]);
-
-    for (int a = 0; a < activeCount; ++a)
-    {
-        auto* o = voices[(size_t) activeList[(size_t) a]].output.data() + (size_t) ch * (size_t) bins;
-
-        for (int b = 0; b < bins; ++b)
-            o[b] = multiply (o[b], rotation[(size_t) b]);
-    }
-}
-
 void FiveVoiceStretcher::energyStep (int k) noexcept
 {
     if (k == 0)
@@ -320,8 +323,11 @@ void FiveVoiceStretcher::energyStep (int k) noexcept
         return;
     }
 
-    if (k > 2)
+    if (k == 3)
+    {
+        findPeaks();
         return;
+    }
 
     // A two-way one-pole smoothing across frequency (about half a hop's worth of bins wide):
     // bins above it are peak candidates.
@@ -340,16 +346,10 @@ void FiveVoiceStretcher::energyStep (int k) noexcept
     }
 }
 
-void FiveVoiceStretcher::peaksAndMap (int v) noexcept
+void FiveVoiceStretcher::findPeaks() noexcept
 {
-    const auto& settings = voiceSettings[(size_t) v];
-    auto& map = voices[(size_t) v].map;
-    const float F = (float) fftSize;
-    const float limit = settings.tonalityLimit, ratio = settings.ratio;
-
-    // Peaks: the energy-weighted centre of each run of bins above the smoothed energy, mapped to
-    // its transposed position (a constant offset above the tonality limit).
-    peaks.clear();
+    // Each maximal run of bins above the smoothed energy is one peak, shared by every voice.
+    peakSources.clear();
 
     for (int b = 0; b < bins;)
     {
@@ -360,17 +360,63 @@ void FiveVoiceStretcher::peaksAndMap (int v) noexcept
         }
 
         double weighted = 0.0, total = 0.0;
+        int strongest = b;
 
         for (; b < bins && energy[(size_t) b] > smoothedEnergy[(size_t) b]; ++b)
         {
             weighted += (double) b * energy[(size_t) b];
             total += energy[(size_t) b];
+
+            if (energy[(size_t) b] > energy[(size_t) strongest])
+                strongest = b;
         }
 
-        if (peaks.size() >= peaks.capacity())
-            continue;
+        if (peakSources.size() < peakSources.capacity())
+            peakSources.push_back (peakSource (strongest, (float) (weighted / total)));
+    }
+}
 
-        const auto p = (float) (weighted / total);
+float FiveVoiceStretcher::peakSource (int strongest, float centroid) const noexcept
+{
+    // A peak's energy-weighted centre is off by up to half a bin, and the map moves the partial by
+    // (ratio - 1) times its position, so a voice would play out of tune by that much for as long
+    // as the note lasts. The phase advance of the strongest bin over the interval, less that of
+    // the bin's own centre frequency, gives the partial's true distance from the bin instead.
+    // Without a new spectrum, or when the advance points outside the bin's neighbours (no single
+    // steady partial there), the centre is kept.
+    if (! newSpectrum)
+        return centroid;
+
+    Complex change;
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto idx = (size_t) ch * (size_t) bins + (size_t) strongest;
+        change += multiplyConjugate (input[idx], previousInput[idx]);
+    }
+
+    change = multiplyConjugate (change, rotation[(size_t) strongest]);
+
+    if (! (std::norm (change) > 0.0f))
+        return centroid;
+
+    const auto binsPerRadian = (float) fftSize / ((float) juce::MathConstants<double>::twoPi * (float) analysis.getInterval());
+    const auto offset = std::atan2 (change.imag(), change.real()) * binsPerRadian;
+    return std::abs (offset) <= 1.0f ? (float) strongest + offset : centroid;
+}
+
+void FiveVoiceStretcher::peaksAndMap (int v) noexcept
+{
+    const auto& settings = voiceSettings[(size_t) v];
+    auto& map = voices[(size_t) v].map;
+    const float F = (float) fftSize;
+    const float limit = settings.tonalityLimit, ratio = settings.ratio;
+
+    // Each peak mapped to its transposed position (a constant offset above the tonality limit).
+    peaks.clear();
+
+    for (const auto p : peakSources)
+    {
         const auto f = (p + 0.5f) / F;
         const auto mapped = f > limit ? (ratio - 1.0f) * limit + f : ratio * f;
         peaks.push_back ({ p, mapped * F - 0.5f });
@@ -385,7 +431,10 @@ void FiveVoiceStretcher::peaksAndMap (int v) noexcept
     }
 
     // Below the first peak and above the last: constant offsets; between two peaks: a smooth
-    // (cubic) blend of their offsets, with its slope as the frequency gradient.
+    // (cubic) blend of their offsets, with its slope as the frequency gradient. The blend leaves
+    // each peak's main lobe at its own offset (where two lobes overlap, up to the midpoint), so
+    // every bin of a partial turns at the partial's mapped frequency: bins of one partial turning
+    // at different rates would beat against each other and pull the pitch.
     const auto& first = peaks.front();
 
     for (int b = 0; b < std::min (bins, (int) std::ceil (first.target)); ++b)
@@ -397,12 +446,16 @@ void FiveVoiceStretcher::peaksAndMap (int v) noexcept
         const auto& hi = peaks[j + 1];
         const auto span = hi.target - lo.target;
         const auto d = (hi.source - hi.target) - (lo.source - lo.target);
+        const auto kept = std::min (mainLobe, 0.5f * span);
+        const auto start = lo.target + kept, blend = span - 2.0f * kept;
 
         for (int b = std::max (0, (int) std::ceil (lo.target)); b < std::min (bins, (int) std::ceil (hi.target)); ++b)
         {
-            const auto r = ((float) b - lo.target) / span;
+            const auto x = (float) b - start;
+            const auto r = blend > 0.0f ? juce::jlimit (0.0f, 1.0f, x / blend) : (x < 0.0f ? 0.0f : 1.0f);
             const auto h = r * r * (3.0f - 2.0f * r);
-            map[(size_t) b] = { (float) b + (lo.source - lo.target) + h * d, 1.0f + 6.0f * r * (1.0f - r) * d / span };
+            const auto slope = blend > 0.0f ? 6.0f * r * (1.0f - r) * d / blend : 0.0f;
+            map[(size_t) b] = { (float) b + (lo.source - lo.target) + h * d, 1.0f + slope };
         }
     }
 
@@ -541,7 +594,46 @@ void FiveVoiceStretcher::formantStep (int v, int k) noexcept
     }
 }
 
+FiveVoiceStretcher::Complex FiveVoiceStretcher::sourceTurn (BinPosition at, int b) const noexcept
+{
+    // The phase advance over the interval that moves a partial from its source position to bin b:
+    // that of the whole bins between them, turned back by the fraction of a bin. Positions outside
+    // the bins are counted from the nearest bin.
+    if (! newSpectrum)
+        return Complex (1.0f);
+
+    const auto nearest = std::min (bins - 1, std::max (0, at.index));
+    const auto fraction = (float) (at.index - nearest) + at.weight;
+    Complex fractionTurn;
+
+    if (fraction >= 0.0f && fraction <= 1.0f)
+    {
+        // From a table whose entries lie close enough for a straight line between two of them to
+        // keep the angle to about 1e-5 rad.
+        const auto x = fraction * (float) fractionSteps;
+        const auto k = std::min ((int) x, fractionSteps - 1);
+        fractionTurn = fractionTurns[(size_t) k] + (fractionTurns[(size_t) k + 1] - fractionTurns[(size_t) k]) * (x - (float) k);
+    }
+    else
+    {
+        fractionTurn = phasor (-fraction * (float) analysis.getInterval() / (float) fftSize);
+    }
+
+    return multiply (shiftTurns[(size_t) (b - nearest + bins - 1)], fractionTurn);
+}
+
 void FiveVoiceStretcher::predict (int v, int ch) noexcept
+{
+    // The voice's steps run channel after channel: the first one places the map's sources and
+    // their turns for the others.
+    if (ch == 0)
+        predictChannel<true> (v, ch);
+    else
+        predictChannel<false> (v, ch);
+}
+
+template <bool placeSources>
+void FiveVoiceStretcher::predictChannel (int v, int ch) noexcept
 {
     auto& voice = voices[(size_t) v];
     const auto offset = (size_t) ch * (size_t) bins;
@@ -553,15 +645,24 @@ void FiveVoiceStretcher::predict (int v, int ch) noexcept
     auto* predictionInput = voice.predictionInput.data() + offset;
     auto* out = voice.output.data() + offset;
     auto* positions = sourcePositions.data();
-
-    // The voice's steps run channel after channel: the first one places the map's sources.
-    if (ch == 0)
-        for (int b = 0; b < bins; ++b)
-            positions[b] = BinPosition::of (map[b].source);
+    auto* turns = sourceTurns.data();
 
     for (int b = 0; b < bins; ++b)
     {
-        const auto at = positions[b];
+        BinPosition at;
+        Complex turn;
+
+        if constexpr (placeSources)
+        {
+            at = positions[b] = BinPosition::of (map[b].source);
+            turn = turns[b] = sourceTurn (at, b);
+        }
+        else
+        {
+            at = positions[b];
+            turn = turns[b];
+        }
+
         const auto e = std::max (0.0f, map[b].gradient) * at.sample (energySource, bins);
         const auto e0 = predictionEnergy[b];
         predictionEnergy[b] = e;
@@ -570,8 +671,10 @@ void FiveVoiceStretcher::predict (int v, int ch) noexcept
         const auto previous = at.sample (prev, bins);
         predictionInput[b] = current;
 
-        // Advance the voice's previous output by the source's phase change over the interval.
-        out[b] = multiply (out[b], multiplyConjugate (current, previous)) / (std::max (e, e0) + 1.0e-15f);
+        // Advance the voice's previous output by the source's phase change over the interval,
+        // turned on by the distance from the source position to the bin.
+        const auto change = multiply (multiplyConjugate (current, previous), turn);
+        out[b] = multiply (out[b], change) * (1.0f / (std::max (e, e0) + 1.0e-15f));
     }
 }
 

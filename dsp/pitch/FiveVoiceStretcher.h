@@ -13,8 +13,9 @@ namespace bo::dsp::pitch
 /** Spectral pitch shifting of a stereo signal into five voices at once (in use: two octaves
     down, one down, unshifted, one up, two up, all around the user's shift). One short-time
     analysis feeds five resyntheses. Per voice, spectral peaks are moved to their transposed
-    positions (frequencies above the voice's tonality limit keep a constant offset instead), the
-    bins between peaks follow a smooth map, the spectral envelope can be corrected (formants),
+    positions (frequencies above the voice's tonality limit keep a constant offset instead), each
+    peak's bins move with it and the bins between peaks follow a smooth map, the spectral
+    envelope can be corrected (formants),
     and each output bin's phase is predicted from the voice's previous frame and from its
     neighbouring bins, so partials stay coherent. The voices are resynthesised by overlap-add.
 
@@ -74,11 +75,13 @@ private:
     void resetScheduling() noexcept;
     void clearBins() noexcept;
 
-    void rotatePhases (int ch) noexcept;
     void energyStep (int k) noexcept;
+    void findPeaks() noexcept;
+    float peakSource (int strongest, float centroid) const noexcept;
     void peaksAndMap (int v) noexcept;
     void formantStep (int v, int k) noexcept;
     void predict (int v, int ch) noexcept;
+    template <bool placeSources> void predictChannel (int v, int ch) noexcept;
     void rePredict (int v, int k) noexcept;
     void prepareTurns (const VoiceState& voice, int from, int end) noexcept;
     void rePredictDrawn (int v, int k) noexcept;
@@ -113,12 +116,19 @@ private:
         }
     };
 
+    [[gnu::always_inline]] inline Complex sourceTurn (BinPosition at, int b) const noexcept;
+
     int channels = 2, bins = 0, fftSize = 0;
     int longStep = 1; // the re-prediction's far neighbour: the FFT size over the interval, in bins
     int turnStride = 0;
     std::vector<Complex> nearTurns, farTurns; // re-prediction scratch: channels x turnStride
     std::vector<BinPosition> nearPositions, farPositions; // turnStride
     std::vector<BinPosition> sourcePositions;            // bins: the predicted voice's map sources
+    std::vector<Complex> sourceTurns;                    // bins: advance from source position to bin
+    static constexpr int fractionSteps = 256;
+    std::vector<Complex> fractionTurns;                  // fractionSteps + 1: a fraction of a bin's advance, backwards
+    std::vector<Complex> shiftTurns;                     // 2 bins - 1: advance of -(bins - 1) .. bins - 1 bins
+    float mainLobe = 1.0f; // half width of a partial's peak, in bins
     bool split = false;
 
     Stft analysis;
@@ -126,6 +136,7 @@ private:
 
     std::vector<Complex> input, previousInput, rotation; // channels x bins; rotation: bins
     std::vector<float> inputEnergy, energy, smoothedEnergy;
+    std::vector<float> peakSources; // this block's peaks (source bins), shared by the voices
     std::vector<Peak> peaks;
     std::vector<float> envelope;
     float smoothingCarry = 0.0f;

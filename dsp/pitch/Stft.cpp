@@ -154,13 +154,18 @@ int SplitRealFft::fastSizeAtLeast (int minimumSize) noexcept
 }
 
 //==================================================================================================
+double Stft::mainLobeHalfWidth (int length, int hop) noexcept
+{
+    const double overlap = (double) length / (double) std::max (1, hop);
+    return std::max (1.0, 0.5 * overlap + 0.5);
+}
+
 std::vector<float> Stft::kaiserWindow (int length, int hop)
 {
     // The main lobe (to the first zero) spans about sqrt (1 + (beta / pi)^2) bins on each side.
     // Matching it to the overlap (half the overlap factor plus half a bin) keeps the side lobes
     // low while neighbouring frames still overlap well; no overlap gives the rectangular window.
-    const double overlap = (double) length / (double) std::max (1, hop);
-    const double halfWidth = std::max (1.0, 0.5 * overlap + 0.5);
+    const double halfWidth = mainLobeHalfWidth (length, hop);
     const double beta = juce::MathConstants<double>::pi * std::sqrt (halfWidth * halfWidth - 1.0);
     const double norm = besselI0 (beta);
 
@@ -254,18 +259,38 @@ void Stft::analyse (int ch, int offset) noexcept
 {
     const auto* ring = history.data() + (size_t) ch * (size_t) historyLength;
     const auto first = stashedPosition - offset - block;
-    auto r = (int) (((first % historyLength) + historyLength) % historyLength);
+    const auto start = (int) (((first % historyLength) + historyLength) % historyLength);
 
-    for (int i = 0; i < block; ++i)
+    // The frame is turned so that its centre falls on time 0: its first half goes to the end of
+    // the transform, negated (the half-bin-shifted transform repeats every F samples with the
+    // opposite sign, so this is an exact time shift).
+    const int size = fft.getSize(), half = block / 2;
+    auto* frame = timeScratch.data();
+    std::fill (frame + (block - half), frame + (size - half), 0.0f);
+
+    // Frame samples from .. from + count - 1, windowed and signed, to `to`; in runs that end
+    // where the history ring wraps.
+    auto place = [&] (int from, int count, float* to, float sign)
     {
-        timeScratch[(size_t) i] = ring[r] * analysisWindow[(size_t) i];
+        auto r = start + from;
+        r -= r >= historyLength ? historyLength : 0;
 
-        if (++r == historyLength)
+        for (int done = 0; done < count;)
+        {
+            const int run = std::min (count - done, historyLength - r);
+            const auto* w = analysisWindow.data() + from + done;
+
+            for (int k = 0; k < run; ++k)
+                to[done + k] = sign * ring[r + k] * w[k];
+
+            done += run;
             r = 0;
-    }
+        }
+    };
 
-    std::fill (timeScratch.begin() + block, timeScratch.end(), 0.0f);
-    fft.forward (timeScratch.data(), spectrum (ch));
+    place (0, half, frame + (size - half), -1.0f);
+    place (half, block - half, frame, 1.0f);
+    fft.forward (frame, spectrum (ch));
 }
 
 void Stft::synthesise (int ch, int ahead) noexcept
@@ -273,15 +298,34 @@ void Stft::synthesise (int ch, int ahead) noexcept
     fft.inverse (spectrum (ch), timeScratch.data());
 
     auto* ring = output.data() + (size_t) ch * (size_t) outputLength;
-    int w = (outputRead + juce::jlimit (0, interval, ahead)) % outputLength;
+    const auto start = (outputRead + juce::jlimit (0, interval, ahead)) % outputLength;
 
-    for (int i = 0; i < block; ++i)
+    // Turned back: the frame's first half lies, negated, at the end of the transform. Frame
+    // samples from .. from + count - 1 are windowed and added, in runs that end where the
+    // output ring wraps.
+    const int size = fft.getSize(), half = block / 2;
+    const auto* frame = timeScratch.data();
+
+    auto add = [&] (int from, int count, const float* source, float sign)
     {
-        ring[w] += timeScratch[(size_t) i] * synthesisWindow[(size_t) i];
+        auto w = start + from;
+        w -= w >= outputLength ? outputLength : 0;
 
-        if (++w == outputLength)
+        for (int done = 0; done < count;)
+        {
+            const int run = std::min (count - done, outputLength - w);
+            const auto* window = synthesisWindow.data() + from + done;
+
+            for (int k = 0; k < run; ++k)
+                ring[w + k] += sign * source[done + k] * window[k];
+
+            done += run;
             w = 0;
-    }
+        }
+    };
+
+    add (0, half, frame + (size - half), -1.0f);
+    add (half, block - half, frame, 1.0f);
 }
 
 void Stft::advanceOutput() noexcept

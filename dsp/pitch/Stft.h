@@ -61,6 +61,11 @@ private:
       windowed frame into the output, starting `ahead` samples after the current read position;
       readOutput / advanceOutput consume one sample at a time (consumed samples are cleared).
 
+    Frames are centred: each windowed frame is turned so that its middle falls on time 0 before
+    the transform (and turned back after the inverse). A steady partial then has nearly the same
+    phase in every bin of its peak, instead of a phase that flips from bin to bin, so values
+    between bins can be interpolated without the bins cancelling each other.
+
     Analysis and synthesis use the same window, and the synthesis window is divided by the sum of
     the squared windows of all frames overlapping at each point of the hop (window-sum
     normalisation), so frames analysed every `interval` samples and resynthesised unchanged
@@ -115,6 +120,16 @@ public:
 
     /** Kaiser window of `length` points for frames that overlap by length / interval. */
     static std::vector<float> kaiserWindow (int length, int interval);
+
+    /** Half width of that window's main lobe (centre to first zero), in bins of a `length`-point
+        transform. */
+    static double mainLobeHalfWidth (int length, int interval) noexcept;
+
+    /** The same in bins of this transform (which may be longer than the block). */
+    float getMainLobeBins() const noexcept
+    {
+        return (float) (mainLobeHalfWidth (block, interval) * getFftSize() / block);
+    }
 
 private:
     SplitRealFft fft;

@@ -1,5 +1,6 @@
 #include "CompressorComponent.h"
 
+#include "CompressorAdvancedPanel.h"
 #include "blocks/ParameterIds.h"
 
 namespace bo::gui
@@ -11,7 +12,7 @@ namespace
 }
 
 CompressorComponent::CompressorComponent (boCustomLookAndFeel& lnf)
-    : EffectPanel (lnf, { "compressor", "compressor", "Enable/disable compressor" })
+    : EffectPanel (lnf, { "compressor", "compressor", "Enable/disable compressor", true, true, true })
 {
     autoMakeupToggle.setButtonText ("auto makeup");
     autoMakeupToggle.setTooltip ("Automatically adjust makeup gain based on compression amount");
@@ -111,6 +112,14 @@ void CompressorComponent::resized()
         knob.knob->setBounds (x0 + i++ * (scaled (5) + k), y0, k, k);
 
     autoMakeupToggle.setBounds (x0 + scaled (10), y0 + scaled (5) + k, scaled (100), buttonSize());
+    positionAdvancedPanel();
+}
+
+std::unique_ptr<EffectAdvancedPanel> CompressorComponent::createAdvancedPanel()
+{
+    auto panel = std::make_unique<CompressorAdvancedPanel> (lookAndFeel);
+    panel->attach (*effect, *parameters, prefix);
+    return panel;
 }
 
 } // namespace bo::gui

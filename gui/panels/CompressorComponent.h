@@ -11,7 +11,9 @@ namespace bo::gui
 /** The panel of a compressor (bo::dsp::Compressor): threshold, ratio, attack, release and makeup
     knobs and the "auto makeup" toggle (the makeup knob stays usable while it is on). The Pre tab
     binds it with the prefix "comp" ("pre compressor"), the Post tab with "comp2" ("post
-    compressor"); every id, the advanced ones included, is the panel's prefix + suffix. */
+    compressor"); every id, the advanced ones included, is the panel's prefix + suffix. Its gear
+    opens the advanced panel of its own compressor (knee, detection blends, parallel mix, automatic
+    release and attack). */
 class CompressorComponent : public EffectPanel
 {
 public:
@@ -31,6 +33,8 @@ public:
     boRandomizableSlider thresholdKnob, ratioKnob, attackKnob, releaseKnob, makeupKnob;
 
 private:
+    std::unique_ptr<EffectAdvancedPanel> createAdvancedPanel() override;
+
     struct Knob { boRandomizableSlider* knob; const char* suffix; };
     std::array<Knob, 5> knobs() noexcept;
 

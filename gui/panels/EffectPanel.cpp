@@ -11,7 +11,8 @@ EffectPanel::EffectPanel (boCustomLookAndFeel& lnf, const Variant& variant)
       fixedTag (variant.tag),
       withEnableToggle (variant.enableTooltip.isNotEmpty()),
       withStrip (variant.hasStrip),
-      withInputMeter (variant.hasInputMeter)
+      withInputMeter (variant.hasInputMeter),
+      withAdvancedPanel (variant.hasAdvancedPanel)
 {
     group.setText (variant.title);
     group.setTextLabelPosition (juce::Justification::centred);
@@ -30,6 +31,20 @@ EffectPanel::EffectPanel (boCustomLookAndFeel& lnf, const Variant& variant)
         strip.setCustomLookAndFeel (&lookAndFeel);
         strip.setTags ({ fixedTag });
         addAndMakeVisible (strip);
+    }
+
+    if (withAdvancedPanel)
+    {
+        advancedButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        advancedButton.setSize (20, 20);
+        advancedButton.setIcon (Icon::gear);
+        advancedButton.normalColour = lookAndFeel.textColour;
+        advancedButton.hoverColour = lookAndFeel.randomizableColour;
+        advancedButton.repaint();
+        advancedButton.onClick = [this] { toggleAdvancedPanel(); };
+        advancedButton.setTooltip ("Advanced settings");
+        addAndMakeVisible (advancedButton);
+        advancedHost = std::make_unique<bo::boExpandablePanelHost> (*this, &lookAndFeel, variant.advancedSide);
     }
 }
 
@@ -85,6 +100,55 @@ void EffectPanel::runInsideFade (bo::dsp::TransitionFade& fade, std::function<vo
 void EffectPanel::enableClicked()
 {
     repaint();
+
+    if (advancedHost != nullptr)
+        advancedHost->setOwnerDisabled (! enableToggle.getToggleState());
+}
+
+void EffectPanel::toggleAdvancedPanel()
+{
+    if (! tap.isBound() || parameters == nullptr || advancedHost == nullptr)
+        return;
+
+    if (advancedHost->getPanel() != nullptr)
+    {
+        advancedHost->hidePanel();
+        return;
+    }
+
+    auto panel = createAdvancedPanel();
+
+    if (panel == nullptr)
+        return;
+
+    panel->parameterStore = parameterStore;
+
+    for (auto* knob : panel->getKnobs())
+        setTextBoxBelow (*knob, 80, 20);
+
+    panel->setRandomization (lockMap, registry);
+
+    if (parameterMenuCallback)
+        giveParameterMenuCallback (*panel, parameterMenuCallback);
+
+    advancedHost->togglePanel (std::move (panel));
+    advancedHost->setOwnerDisabled (! enableToggle.getToggleState());
+}
+
+EffectAdvancedPanel* EffectPanel::getAdvancedPanel() const
+{
+    return advancedHost != nullptr ? dynamic_cast<EffectAdvancedPanel*> (advancedHost->getPanel()) : nullptr;
+}
+
+void EffectPanel::positionAdvancedPanel()
+{
+    if (advancedHost != nullptr)
+        advancedHost->positionPanel();
+}
+
+void EffectPanel::moved()
+{
+    positionAdvancedPanel();
 }
 
 void EffectPanel::randomise()
@@ -143,15 +207,7 @@ void EffectPanel::layoutFrame (int toggleX)
     strip.setBounds (toggleX + b + scaled (4), scaled (4), strip.getPreferredWidth(), b);
     inputMeter.setBounds (scaled (5), scaled (40), scaled (3), k);
     outputMeter.setBounds (getWidth() - scaled (5) - scaled (3), scaled (40), scaled (3), k);
-}
-
-void EffectPanel::setUpKnob (boRandomizableSlider& knob, const juce::String& name, const juce::String& suffix, const juce::String& tooltip)
-{
-    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    knob.setTextValueSuffix (suffix);
-    knob.setName (name);
-    knob.setTooltip (tooltip);
-    addAndMakeVisible (knob);
+    advancedButton.setBounds (getWidth() - scaled (30), getHeight() - scaled (30), scaled (20), scaled (20));
 }
 
 void EffectPanel::setUpChoiceBox (boRandomizableComboBox& box, const juce::StringArray& items, const juce::String& tooltip)
@@ -170,11 +226,6 @@ void EffectPanel::setUpRange (TwoValueRotarySlider& range, const juce::String& t
     range.decimals = decimals;
     range.setTooltip (tooltip);
     addAndMakeVisible (range);
-}
-
-void EffectPanel::setTextBoxBelow (juce::Slider& knob, int width, int height)
-{
-    knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, width, height);
 }
 
 //==================================================================================================

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "EffectAdvancedPanel.h"
 #include "EffectTap.h"
+#include "gui/SvgIconButton.h"
 #include "gui/boCustomLookAndFeel.h"
 #include "gui/controls/RandomizableEffectComponent.h"
 #include "gui/controls/TwoValueRotarySlider.h"
 #include "gui/controls/TwoValueRotarySliderAttachment.h"
+#include "gui/controls/boExpandablePanelHost.h"
 #include "gui/controls/boLevelMeter.h"
 #include "gui/controls/boRandomizableButton.h"
 #include "gui/controls/boRandomizableComboBox.h"
@@ -53,7 +56,11 @@ namespace bo::gui
     - strip actions through the effect's own TransitionFade instead of the bypass-fader retrigger
       (runInsideFade: the saturator and the cabinet);
     - meters fed by other level sources: fill an EffectTap by hand (the output stage);
-    - the output meter alone (hasInputMeter false); meters elsewhere: place them after layoutFrame.
+    - the output meter alone (hasInputMeter false); meters elsewhere: place them after layoutFrame;
+    - an advanced panel (hasAdvancedPanel): the gear button and a boExpandablePanelHost. The gear
+      builds a new advanced panel each time it opens (createAdvancedPanel), so it shows the current
+      values; the frame gives it the parameter store, its knobs' text boxes, its randomisation set-up
+      and the parameter-menu function, and greys it while the enable toggle is off.
 
     Meter timer (every 33 ms from construction to destruction, also while hidden): without a
     bound tap nothing; otherwise the process-wide signal-level display flag goes into the
@@ -74,6 +81,8 @@ public:
         juce::String enableTooltip;       // empty: the panel has no enable toggle
         bool hasStrip = true;
         bool hasInputMeter = true;        // false: the output meter alone (the signal generator)
+        bool hasAdvancedPanel = false;    // the gear button and the host of an advanced panel
+        int advancedSide = bo::boExpandablePanelHost::below;
     };
 
     ~EffectPanel() override;
@@ -82,6 +91,9 @@ public:
     boRandomizableButton enableToggle;
     bo::boRandomizationControlStrip strip;
     bo::boLevelMeter inputMeter, outputMeter;
+    /** Only in panels with an advanced panel. */
+    SvgIconButton advancedButton;
+    std::unique_ptr<bo::boExpandablePanelHost> advancedHost;
 
     //==============================================================================================
     /** The registry's randomise with the panel's tags and amount 1 (nothing without a registry). */
@@ -104,6 +116,16 @@ public:
 
     /** The meter update (see the class comment); public as a test seam. */
     void timerCallback() override;
+
+    /** The gear button's click: closes a shown advanced panel, else opens a new one. Nothing
+        before attach or without an advanced panel. */
+    void toggleAdvancedPanel();
+
+    /** The advanced panel while it is shown, else null. */
+    EffectAdvancedPanel* getAdvancedPanel() const;
+
+    /** An open advanced panel follows its owner. */
+    void moved() override;
 
     /** 20 log10 (peak), limited below to -100 dB; -100 dB for a peak of 0 or less. */
     static float peakToDb (float peak) noexcept;
@@ -133,9 +155,15 @@ protected:
         the time it runs (the fade belongs to the effect, which outlives the editor). */
     void runInsideFade (bo::dsp::TransitionFade& fade, std::function<void()> action, WhenBusy whenBusy);
 
-    /** The enable toggle's click: repaints (the overlay follows the toggle). Panels with an
-        advanced panel also grey it. */
+    /** The enable toggle's click: repaints (the overlay follows the toggle); an advanced panel
+        greys with its owner. */
     virtual void enableClicked();
+
+    /** A new advanced panel, attached to the panel's effect and tree (panels that have one). */
+    virtual std::unique_ptr<EffectAdvancedPanel> createAdvancedPanel() { return {}; }
+
+    /** Places a shown advanced panel next to the panel: the end of a resized. */
+    void positionAdvancedPanel();
 
     //==============================================================================================
     // Layout in design units
@@ -145,8 +173,8 @@ protected:
 
     /** Group over the whole panel; enable toggle at (toggleX, [4]) B x B and the strip right of it
         ([4] further, its preferred width, B high); input meter ([5], [40], [3], K) and output
-        meter (W - [5] - [3], [40], [3], K). The standard panel puts the toggle at [5] + [4]; the
-        filter, saturator and generator panels at [4]. */
+        meter (W - [5] - [3], [40], [3], K); the gear button (W - [30], H - [30], [20], [20]). The
+        standard panel puts the toggle at [5] + [4]; the filter, saturator and generator panels at [4]. */
     void layoutFrame (int toggleX);
     int standardToggleX() const noexcept { return scaled (5) + scaled (4); }
 
@@ -154,7 +182,10 @@ protected:
     // Control set-up shared by the panels
 
     /** A rotary knob: style, name (the label the look and feel draws), value suffix, tooltip; added. */
-    void setUpKnob (boRandomizableSlider& knob, const juce::String& name, const juce::String& suffix, const juce::String& tooltip);
+    void setUpKnob (boRandomizableSlider& knob, const juce::String& name, const juce::String& suffix, const juce::String& tooltip)
+    {
+        addKnob (*this, knob, name, suffix, tooltip);
+    }
 
     /** Items with ids from 1, item 1 selected (asynchronous notification), tooltip; added. */
     void setUpChoiceBox (boRandomizableComboBox& box, const juce::StringArray& items, const juce::String& tooltip);
@@ -164,7 +195,7 @@ protected:
                      const juce::String& tooltip);
 
     /** The text box below the knob, editable, width x height pixels (not scaled). */
-    static void setTextBoxBelow (juce::Slider& knob, int width, int height);
+    static void setTextBoxBelow (juce::Slider& knob, int width, int height) { bo::gui::setTextBoxBelow (knob, width, height); }
 
     /** Tags of every bound control: {"global", working tag}. */
     juce::StringArray controlTags() const { return { "global", getWorkingTag() }; }
@@ -192,7 +223,7 @@ protected:
 
 private:
     const juce::String fixedTag;
-    const bool withEnableToggle, withStrip, withInputMeter;
+    const bool withEnableToggle, withStrip, withInputMeter, withAdvancedPanel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectPanel)
 };

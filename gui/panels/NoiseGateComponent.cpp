@@ -1,5 +1,6 @@
 #include "NoiseGateComponent.h"
 
+#include "NoiseGateAdvancedPanel.h"
 #include "blocks/ParameterIds.h"
 
 namespace bo::gui
@@ -11,7 +12,7 @@ namespace
 }
 
 NoiseGateComponent::NoiseGateComponent (boCustomLookAndFeel& lnf)
-    : EffectPanel (lnf, { "denoise", "denoise", "Enable/disable denoise", false })
+    : EffectPanel (lnf, { "denoise", "denoise", "Enable/disable denoise", false, true, true })
 {
     learnButton.setButtonText ("learn noise");
     learnButton.setLookAndFeel (&lookAndFeel);
@@ -117,6 +118,14 @@ void NoiseGateComponent::resized()
 
     learnButton.setBounds (xc, scaled (50), scaled (90), b);
     learningLabel.setBounds (xc, scaled (50) + b + scaled (2), scaled (90), scaled (16));
+    positionAdvancedPanel();
+}
+
+std::unique_ptr<EffectAdvancedPanel> NoiseGateComponent::createAdvancedPanel()
+{
+    auto panel = std::make_unique<NoiseGateAdvancedPanel> (lookAndFeel);
+    panel->attach (*effect, *parameters);
+    return panel;
 }
 
 } // namespace bo::gui

@@ -10,7 +10,8 @@ namespace bo::gui
 /** The panel of the noise gate (bo::dsp::NoiseGate), the multi-band denoiser with a learned
     noise floor: the enable toggle, a "learn noise" button (the gate learns the floor from the
     next second of input) with a "learning..." label while it learns, and the meters. It has no
-    strip. Its enable toggle carries no group tags, so no randomise by tags ever switches the gate
+    strip; its gear opens the advanced panel of the four working parameters (threshold, ratio,
+    attack, release). Its enable toggle carries no group tags, so no randomise by tags ever switches the gate
     on or off; resetToDefaults and a double click do. Alt + click on "learn noise" opens the
     host's menu of the "learnNoise" parameter. */
 class NoiseGateComponent : public EffectPanel
@@ -51,6 +52,8 @@ public:
     juce::Label learningLabel;
 
 private:
+    std::unique_ptr<EffectAdvancedPanel> createAdvancedPanel() override;
+
     bo::dsp::NoiseGate* effect = nullptr;
     std::unique_ptr<LearnNoiseTimer> learnNoiseTimer;
     std::unique_ptr<ButtonAttachment> enableAttachment;

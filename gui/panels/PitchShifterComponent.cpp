@@ -1,5 +1,6 @@
 #include "PitchShifterComponent.h"
 
+#include "PitchShifterAdvancedPanel.h"
 #include "blocks/ParameterIds.h"
 
 namespace bo::gui
@@ -11,7 +12,7 @@ namespace
 }
 
 PitchShifterComponent::PitchShifterComponent (boCustomLookAndFeel& lnf)
-    : EffectPanel (lnf, { "pitch shifter", "pitchshifter", "Enable/disable pitch shifter" })
+    : EffectPanel (lnf, { "pitch shifter", "pitchshifter", "Enable/disable pitch shifter", true, true, true })
 {
     setUpKnob (pitchKnob, "Pitch", " st", "Pitch shift amount in semitones (-12 to +12 st)");
 
@@ -53,6 +54,23 @@ void PitchShifterComponent::attach (bo::dsp::PitchShifter& shifter, juce::AudioP
 
     for (size_t i = 0; i < mixAttachments.size(); ++i)
         mixAttachments[i] = attachment (*all[i + 1].knob, ps + all[i + 1].suffix);
+
+    // An open advanced panel is rebuilt with the content of the new algorithm.
+    algorithmBox.onChange = [this]
+    {
+        if (advancedHost->getPanel() != nullptr)
+        {
+            advancedHost->hidePanel();
+            toggleAdvancedPanel();
+        }
+    };
+}
+
+std::unique_ptr<EffectAdvancedPanel> PitchShifterComponent::createAdvancedPanel()
+{
+    auto panel = std::make_unique<PitchShifterAdvancedPanel> (lookAndFeel);
+    panel->configure (*effect, *parameters, algorithmBox.getSelectedId() - 1);
+    return panel;
 }
 
 void PitchShifterComponent::resetToDefaults()
@@ -137,6 +155,7 @@ void PitchShifterComponent::resized()
     const auto wc = (int) (1.5 * scaled (100));
     algorithmBox.setBounds (2 * f + scaled (10), y1, wc, scaled (22));
     delayDryToggle.setBounds (3 * f + wc + scaled (15), y1, scaled (100), scaled (22));
+    positionAdvancedPanel();
 }
 
 } // namespace bo::gui

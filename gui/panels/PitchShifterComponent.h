@@ -12,7 +12,8 @@ namespace bo::gui
     "Signalsmith" (the five-voice spectral shifter): the pitch in semitones, five octave-voice
     levels and the dry level in one row, the algorithm and "Delay Dry" below. Every control shows
     for both algorithms; Dry and Delay Dry are the spectral engine's. One instance, ids "ps" +
-    suffix. */
+    suffix. Its gear opens the advanced panel of the chosen algorithm, rebuilt when the algorithm
+    changes while it is open. */
 class PitchShifterComponent : public EffectPanel
 {
 public:
@@ -33,6 +34,8 @@ public:
     boRandomizableSlider octMinus2Knob, octMinus1Knob, octBaseKnob, octPlus1Knob, octPlus2Knob, dryKnob;
 
 private:
+    std::unique_ptr<EffectAdvancedPanel> createAdvancedPanel() override;
+
     struct Knob { boRandomizableSlider* knob; const char* suffix; };
     /** The seven knobs left to right. */
     std::array<Knob, 7> knobs() noexcept;

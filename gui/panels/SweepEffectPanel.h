@@ -44,10 +44,10 @@ protected:
         wrapper, the attachments, the rate control with the effect's tempo, and the waveform box's
         visibility rule. */
     template <typename Effect>
-    void attachSweep (Effect& effect, juce::AudioProcessorValueTreeState& tree, const juce::String& idPrefix)
+    void attachSweep (Effect& sweepEffect, juce::AudioProcessorValueTreeState& tree, const juce::String& idPrefix)
     {
-        bind (EffectTap::of (effect), tree, idPrefix);
-        attachControls ([e = &effect] { return e->getTempo(); });
+        bind (EffectTap::of (sweepEffect), tree, idPrefix);
+        attachControls ([e = &sweepEffect] { return e->getTempo(); });
     }
 
     /** Hooks for a panel's own choice box between mix and waveform (the phaser's stages). */

@@ -480,15 +480,8 @@ TEST_F (EffectPanels, MovingAControlChangesTheParameterAndTheSound)
                 << row.panel << ": " << row.changedId << " did not change";
 
         // The same 220 Hz tone through both, one second.
-        juce::AudioBuffer<float> a (2, 48000), b (2, 48000);
-        const auto tone = sine (220.0, 48000.0, 48000, 0.5f);
-
-        for (auto* buffer : { &a, &b })
-            for (int ch = 0; ch < 2; ++ch)
-                buffer->copyFrom (ch, 0, tone.data(), 48000);
-
-        processInBlocks (*reference, a, 256);
-        processInBlocks (*moved, b, 256);
+        const auto a = toneThrough (*reference);
+        const auto b = toneThrough (*moved);
 
         double difference = 0.0, level = 0.0;
 

@@ -121,6 +121,19 @@ inline juce::StringArray changedIds (const std::map<juce::String, float>& before
     return ids;
 }
 
+/** One second of a 220 Hz sine at -6 dBFS on both channels through the processor, in blocks of 256. */
+inline juce::AudioBuffer<float> toneThrough (BoEffectAudioProcessor& processor)
+{
+    juce::AudioBuffer<float> buffer (2, 48000);
+    const auto tone = sine (220.0, 48000.0, 48000, 0.5f);
+
+    for (int ch = 0; ch < 2; ++ch)
+        buffer.copyFrom (ch, 0, tone.data(), 48000);
+
+    processInBlocks (processor, buffer, 256);
+    return buffer;
+}
+
 /** Base of the panel tests: a prepared processor (48 kHz, blocks of 256) and the look and feel. */
 class PanelTest : public GuiTest
 {

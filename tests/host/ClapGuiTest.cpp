@@ -79,11 +79,16 @@ namespace
             return nullptr;
         }
 
-        /** A left click at a point of the host window, through the XTest extension. */
-        void click (int x, int y) const
+        /** A left-button drag from a point of the host window by (dx, dy), through the XTest extension. */
+        void drag (int x, int y, int dx, int dy) const
         {
             XTestFakeMotionEvent (display, DefaultScreen (display), x, y, CurrentTime);
             XTestFakeButtonEvent (display, 1, True, CurrentTime);
+            XSync (display, False);
+            std::this_thread::sleep_for (std::chrono::milliseconds (30));
+            XTestFakeMotionEvent (display, DefaultScreen (display), x + dx, y + dy, CurrentTime);
+            XSync (display, False);
+            std::this_thread::sleep_for (std::chrono::milliseconds (30));
             XTestFakeButtonEvent (display, 1, False, CurrentTime);
             XSync (display, False);
         }
@@ -155,17 +160,22 @@ TEST_P (ClapGui, EditorEmbedsIntoTheHostWindow)
         runHostLoop (host, plugin, 30);
         EXPECT_EQ (hostWindow.numChildren(), 1u) << "the editor is not inside the host's window";
 
-        // A click on the editor's first slider ("Input Gain") is a change made inside the
-        // plug-in: the host is asked for a flush and gets the gesture and the new value as output
-        // events of the next process call.
+        // Dragging the header's input-gain knob upwards is a change made inside the plug-in: the
+        // host is asked for a flush and gets the gesture and the new value as output events of the
+        // next process call. The knob sits at (15, 5) in design units, 60 wide, its text box the
+        // lowest 20 units; the editor's scale is its width over 1400.
         const auto gain = plugin.paramId ("Input Gain");
         const auto gainBefore = plugin.paramValue (gain);
         const auto flushesBefore = host.flushRequests.load();
         OutputEvents changes;
-        hostWindow.click (140 + 60 * round, 20);
+        const auto s = (float) width / 1400.0f;
+        const auto t = [s] (float v) { return (int) (v * s); };
+        const auto knobX = t (10.0f) + t (3.0f) + t (2.0f) + t (60.0f) / 2;
+        const auto knobY = t (5.0f) + (t (60.0f) - t (20.0f)) / 2;
+        hostWindow.drag (knobX, knobY, 0, -20);
         runHostLoop (host, plugin, 20, &changes);
 
-        EXPECT_NE (plugin.paramValue (gain), gainBefore) << "the click did not move the slider";
+        EXPECT_NE (plugin.paramValue (gain), gainBefore) << "the drag did not move the knob";
         EXPECT_GT (host.flushRequests.load(), flushesBefore);
         std::vector<uint16_t> types;
         double sentValue = 0.0;

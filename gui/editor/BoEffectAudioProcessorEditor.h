@@ -1,0 +1,294 @@
+#pragma once
+
+#include "BottomSection.h"
+#include "EditorParts.h"
+#include "TabContents.h"
+#include "boHeader.h"
+#include "gui/boCustomLookAndFeel.h"
+#include "gui/boDesktopTooltip.h"
+#include "gui/boTextButton.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class BoEffectAudioProcessor;
+
+/** The one editor window of a plug-in instance.
+
+    It lays out a design of 1400 x 930 units times a UI scale: the header bar on top, a row with
+    the tab labels "Pre", "Tone", "Post" and the comparison-slot buttons "<", "A" to "F", ">", the
+    tab area (a viewport showing the selected tab content over the parameter art) and the bottom
+    section. The scale follows the window (corner resizer, fixed aspect ratio, 700 x 465 to
+    2800 x 1860) and the value stored in the processor, which also keeps the selected tab, so a
+    reopened editor comes back as it was. A first opening picks the largest scale in steps of 5 %
+    that fits the display (1280 x 720 gives 75 %, 1050 x 697).
+
+    Tab contents are built lazily: the stored tab's right after opening, the Tone and Post contents
+    through posted steps once the 30 ms update timer runs, the Pre content on its first show. Every
+    posted step holds a safe pointer and does nothing once the editor is gone.
+
+    The destructor stops every timer, deletes every part and window that uses the look and feel and
+    leaves no reference to it behind (not even as the framework's default). Message thread only. */
+class BoEffectAudioProcessorEditor : public juce::AudioProcessorEditor
+{
+public:
+    explicit BoEffectAudioProcessorEditor (BoEffectAudioProcessor& processorToUse);
+    ~BoEffectAudioProcessorEditor() override;
+
+    //==============================================================================================
+    void mouseDown (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void parentSizeChanged() override;
+
+    /** Sets the UI scale (0 or less means 1), stores it in the processor and resizes the window to
+        1400 x 930 times the scale; a window that does not take that size keeps the scale that fits. */
+    void setUIScale (float scale);
+
+    /** Shows tab 0 Pre, 1 Tone or 2 Post; an unbuilt tab is built through a posted step. */
+    void showTab (int index);
+
+    void refreshTabLabelColours();
+
+    void buildPreTab();
+    void buildToneTab();
+    void buildPostTab();
+    void bindBottomSection();
+
+    /** Hands the parameter art the areas it must not draw over: the visible panels and the selected
+        tab label's column above them. */
+    void updateArtExclusionAreas();
+
+    /** The initial-fit check: a window smaller than the stored scale asks for adopts the scale
+        that fits. Posted twice by the constructor; public for tests. */
+    void checkInitialFit (float storedScale);
+
+    //==============================================================================================
+    // Follow-up of the processor (update timer and state loads).
+
+    /** Sets the settings panel's controls and the art's visibility from the processor's settings
+        (after a state load, or any other change of them). */
+    void refreshSettingsFromProcessor();
+
+    /** Colours the slot buttons: the pending slot (else the current one) filled. Does nothing
+        when that slot and the palette are as last coloured, unless forced (a theme change). */
+    void updateSlotButtonColours (bool force = false);
+
+    //==============================================================================================
+    // Commands of the header, the slot row and the settings panel.
+
+    /** Sets the parameter to 1 and, through a posted step that needs no editor, back to 0. */
+    void pulseParameter (const juce::String& parameterId);
+
+    /** The host's context menu of a parameter at a screen point (plug-in builds only). */
+    void showHostParameterMenu (juce::RangedAudioParameter* parameter, juce::Point<int> screenPosition);
+    void showHostParameterMenuForId (const juce::String& parameterId, juce::Point<int> screenPosition);
+
+    /** Gives the parameter-menu callback to every control and panel below root. */
+    void wireParameterMenuCallbacks (juce::Component& root);
+
+    /** Opens the tuner modal (the tuner display on a dark background over the editor). */
+    void showTunerModal();
+    /** Closes it: the tuner button goes off, "tunerEnabled" to 0, the processor stops tuning. */
+    void hideTunerModal();
+    bool isTunerModalOpen() const;
+
+    /** Starts or cancels the input-level learning. */
+    void learnInputLevel();
+
+    /** Shows content in a call-out box pointing at the screen area, with the window dimmed around
+        the area; an open box is dismissed first. */
+    void launchCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea);
+
+    /** Opens the modulation editor of a parameter (the modulation manager's open-editor callback). */
+    void showModulatorModal (const juce::String& parameterId, const juce::String& displayName, juce::Rectangle<int> screenArea);
+
+    /** The header's command actions. */
+    void undo();
+    void redo();
+    void panicReset();
+    void savePreset();
+    void loadPreset();
+    void copySlot();
+    void pasteSlot();
+    void randomiseAll (float amount);
+    void resetAll();
+    void selectSlot (int slot);
+
+    /** Re-applies the theme to the look and feel and repaints everything. */
+    void themeChanged();
+
+    /** The theme editor spot's gesture: opens the theme editor window, or brings it to the front. */
+    void openThemeEditor();
+
+    //==============================================================================================
+    /** The plain parent of every part of the window. */
+    class ScalableContent : public juce::Component
+    {
+    };
+
+    /** Follows the processor every 30 ms (see timerCallback). */
+    class UpdateTimer : public juce::Timer
+    {
+    public:
+        explicit UpdateTimer (BoEffectAudioProcessorEditor& owner) : editor (&owner) {}
+
+        /** Scale follow, slot colours, end of the input learning, tuner reading (while the tuner
+            modal is open), visualiser samples (while it shows), art level, tooltip poll. */
+        void timerCallback() override;
+
+        BoEffectAudioProcessorEditor* editor;
+        bool lastCalibrationRunning = false;
+        std::array<float, bo::gui::BottomSectionPanels::maxVisualiserSamples> leftSamples {}, rightSamples {};
+    };
+
+    /** A one-shot timer owned by the editor (so nothing of it outlives the editor). */
+    class OneShotTimer : public juce::Timer
+    {
+    public:
+        void timerCallback() override
+        {
+            stopTimer();
+
+            if (onTimeout)
+                onTimeout();
+        }
+
+        std::function<void()> onTimeout;
+    };
+
+    /** Dims the window while a call-out box is open, leaving a circle round the box's target clear.
+        It never takes a click, and hides itself within 100 ms once the box has gone. */
+    class CallOutOverlay : public juce::Component,
+                           public juce::Timer
+    {
+    public:
+        CallOutOverlay();
+
+        void paint (juce::Graphics& g) override;
+        void timerCallback() override;
+
+        /** Stops, hides, forgets the box and the hole and returns to its home parent. */
+        void hide();
+
+        juce::Component* home = nullptr;
+        juce::Component::SafePointer<juce::CallOutBox>* watchedBox = nullptr;
+        juce::Rectangle<int> hole;
+    };
+
+    /** The looper's transport state as a large symbol over the tab area, while the "Looper Large
+        Icons" setting is on. Reads the looper panel of the process-wide looper mode 10 times a
+        second and repaints only when something changed. */
+    class LooperOverlay : public juce::Component,
+                          public juce::Timer
+    {
+    public:
+        LooperOverlay();
+
+        void paint (juce::Graphics& g) override;
+        void timerCallback() override;
+
+        /** The state shown: the looper panel of the current mode, 0 without panels. */
+        int readState() const;
+
+        bo::gui::BottomSectionPanels* panels = nullptr;
+        /** The raw value of "looperDisplayLargeIcons" (null without that parameter). */
+        std::atomic<float>* largeIconsValue = nullptr;
+        int shownState = 0;
+        bool largeIcons = false;
+    };
+
+    /** The dark background of the tuner modal; a click on it calls onClick. */
+    class ModalBackground : public juce::Component
+    {
+    public:
+        void mouseDown (const juce::MouseEvent& e) override;
+        void paint (juce::Graphics& g) override;
+
+        std::function<void (juce::Point<int>)> onClick;
+    };
+
+    /** An invisible 16 x 16 spot in the header: a double click with the right button and Ctrl+Alt
+        held calls onDoubleClick. */
+    class ThemeEditorSpot : public juce::Component
+    {
+    public:
+        void mouseDoubleClick (const juce::MouseEvent& e) override;
+
+        std::function<void (const juce::MouseEvent&)> onDoubleClick;
+    };
+
+    /** The window's limits and aspect ratio. The framework's fixed-ratio rule rounds the height to
+        the nearest pixel, while the editor's sizes are the design size times the scale, truncated
+        (1050 x 697 at 75 %, where the ratio gives 697.5): here the height follows the width by the
+        same truncation, so a size the editor asks for passes a host's or wrapper's check unchanged. */
+    class SizeConstrainer : public juce::ComponentBoundsConstrainer
+    {
+    public:
+        void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                          const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                          bool isStretchingBottom, bool isStretchingRight) override;
+    };
+
+    //==============================================================================================
+    BoEffectAudioProcessor& processor;
+    boCustomLookAndFeel lookAndFeel;
+    bool settingScale = true;
+    bool initialFitDone = false;
+    ScalableContent content;
+    bool preBuilt = false, toneBuilt = false, postBuilt = false;
+    bool bottomBound = false;
+    std::unique_ptr<bo::gui::PreTabContent> preContent;
+    std::unique_ptr<bo::gui::ToneTabContent> toneContent;
+    std::unique_ptr<bo::gui::PostTabContent> postContent;
+    std::unique_ptr<bo::gui::BottomSection> bottomSection;
+    juce::Viewport viewport;
+    std::unique_ptr<bo::gui::ArtBackground> parameterArt;
+    std::unique_ptr<bo::gui::TunerDisplay> tunerComponent;
+    juce::Component::SafePointer<juce::CallOutBox> callOutBox;
+    juce::Component::SafePointer<juce::Component> modulatorModal;
+    CallOutOverlay callOutOverlay;
+    std::unique_ptr<ModalBackground> tunerBackground;
+    std::unique_ptr<LooperOverlay> looperOverlay;
+    boHeader header;
+    juce::Label preLabel, toneLabel, postLabel;
+    int selectedTab = 0;
+    boTextButton prevSlotButton;
+    std::array<boTextButton, 6> slotButtons;
+    boTextButton nextSlotButton;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> inputGainAttachment;
+    UpdateTimer updateTimer;
+    OneShotTimer initialFitTimer;
+    boDesktopTooltip desktopTooltip;
+    ThemeEditorSpot themeEditorSpot;
+    juce::Component::SafePointer<juce::DocumentWindow> themeEditorWindow;
+    SizeConstrainer sizeConstrainer;
+
+private:
+    // What the slot row was last coloured for (the update timer recolours only on a change).
+    int colouredSlot = -1;
+    juce::Colour colouredFill, colouredBackground, colouredText;
+
+public:
+
+    /** The initial UI scale when nothing is stored: the largest of 100 %, 95 %, ... 55 % whose
+        window fits the user area, else 50 %; 1 when there is no display. */
+    static float initialScaleFor (const juce::Displays::Display* display);
+
+private:
+    juce::Label* labelForTab (int index) noexcept;
+    juce::Component* contentForTab (int index) const noexcept;
+    bool isTabBuilt (int index) const noexcept;
+    void buildTab (int index);
+    void postTabBuild (int index);
+    void applyScaleFromSize();
+    void layoutTunerModal();
+    void setUpSlotRow();
+    void installCallbacks();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BoEffectAudioProcessorEditor)
+};

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Starts the standalone program on a 1280 x 720 virtual screen with a fresh user folder, saves a
+# screenshot (xwd and ImageMagick) and checks the window's size: the framework's standalone window
+# is the editor plus a 4-pixel border on each side, a 26-pixel title bar and the 30-pixel
+# "Audio input is muted" notice, so a 1050 x 697 editor makes a 1058 x 761 window.
+# Usage: standalone-on-screen.sh <standalone program> <screenshot.png>
+set -euo pipefail
+program=$1
+shot=$2
+
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x720x24" "$0" "$@"
+fi
+
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+mkdir -p "$(dirname "$shot")"
+
+HOME=$home XDG_CONFIG_HOME=$home/.config "$program" > "$home/output.txt" 2>&1 &
+pid=$!
+
+window_geometry() {
+    xwininfo -root -tree | awk '/"vellicor2": \("vellicor2"/ { print $(NF-1) }' | head -n 1
+}
+
+# Wait for the window (a loaded machine can take a while), then until its size stays put.
+geometry=""
+for _ in $(seq 1 600); do
+    geometry=$(window_geometry)
+    [ -n "$geometry" ] && break
+    sleep 0.1
+done
+for _ in $(seq 1 30); do
+    sleep 1
+    latest=$(window_geometry)
+    [ "$latest" = "$geometry" ] && break
+    geometry=$latest
+done
+xwd -root | convert xwd:- "$shot"
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+
+size=${geometry%%+*}
+echo "standalone window: ${size:-none} (screenshot: $shot)"
+if [ "$size" != "1058x761" ]; then
+    echo "expected a 1058x761 window around a 1050x697 editor; the program said:"
+    cat "$home/output.txt"
+    exit 1
+fi

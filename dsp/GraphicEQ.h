@@ -93,6 +93,10 @@ public:
 
     float getStrength() const noexcept       { return strength.getRawValue(); }
     float getQ() const noexcept              { return q.getRawValue(); }
+    /** Strength with its current modulation applied (what the bands are designed with). */
+    float getModulatedStrength() const noexcept { return strength.getModulatedValue(); }
+    /** The rate given to the last prepare (the analyser's bins are k x rate / 2048). */
+    double getSampleRate() const noexcept    { return sampleRate.load(); }
 
 private:
     struct SeedSet

@@ -58,6 +58,8 @@ public:
     bool isBandActive (int index) const noexcept;
     float getGlobalQ() const noexcept    { return globalQ.getRawValue(); }
     float getGlobalGain() const noexcept { return globalGain.getRawValue(); }
+    /** The rate given to the last prepare (the analyser's bins are k x rate / 2048). */
+    double getSampleRate() const noexcept { return sampleRate.load(); }
 
     /** Linear magnitude of the sounding bands at each frequency. */
     void getMagnitudeResponse (const float* frequencies, float* magnitudes, int count) const;

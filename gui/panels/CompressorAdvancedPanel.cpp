@@ -23,7 +23,7 @@ CompressorAdvancedPanel::CompressorAdvancedPanel (boCustomLookAndFeel& lnf)
               "Peak/RMS detection blend:\n0.0 = Pure peak detection (catches transients)\n1.0 = Pure RMS detection (average level, smoother)\n"
               "Peak for drums/transients, RMS for vocals/bass");
     listKnob (parallelKnob, id::parallelMix, "Parallel", {},
-              "Parallel compression mix:\n0% = Pure compressed signal\n100% = Pure dry signal\n"
+              "Parallel compression mix:\n0% = Pure dry signal\n100% = Pure compressed signal\n"
               "Blend compressed and dry for 'New York style' compression\nAdds punch while maintaining dynamics");
     listToggle (programReleaseToggle, id::programRelease, "Auto Release",
                 "Automatic release time:\nON: Release time adapts to input signal\nFaster release for sustained material\n"

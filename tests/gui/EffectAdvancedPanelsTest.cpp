@@ -282,7 +282,8 @@ TEST_F (EffectAdvancedPanels, OpenCloseGreyAndFollow)
 }
 
 // A knob moved on an advanced panel changes its owner's parameter (and only that instance's), and
-// the sound: the parallel mix at 0 lets the dry tone past the heavy compression.
+// the sound: the parallel mix at 0 lets the dry tone past the heavy compression (the knob is the
+// share of the compressed signal, and its tooltip says so).
 TEST_F (EffectAdvancedPanels, AdvancedKnobsDriveTheirOwnInstance)
 {
     auto& pre = place ("compressor-pre");
@@ -320,7 +321,9 @@ TEST_F (EffectAdvancedPanels, AdvancedKnobsDriveTheirOwnInstance)
     tab.addAndMakeVisible (*panel);
     panel->setBounds (500, 20, 350, 135);
     panel->toggleAdvancedPanel();
-    as<CompressorAdvancedPanel> (panel->getAdvancedPanel()).parallelKnob.setValue (0.0, juce::sendNotificationSync);
+    auto& parallel = as<CompressorAdvancedPanel> (panel->getAdvancedPanel()).parallelKnob;
+    parallel.setValue (0.0, juce::sendNotificationSync);
+    EXPECT_TRUE (parallel.getTooltip().contains ("0% = Pure dry signal")) << "the tooltip contradicts the knob";
 
     const auto a = toneThrough (*reference);
     const auto b = toneThrough (*blended);

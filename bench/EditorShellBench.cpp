@@ -4,7 +4,8 @@
 // EditorOpen/0 is the constructor alone (what the host waits for); EditorOpen/1 adds the posted
 // steps that build the tab contents and the first paint of the whole window. EditorIdleSecond is
 // one second of the editor's own timers at their rates (update timer 33 per second, header and
-// bottom-section meters 30 per second each, looper overlay 10 per second) with nothing to show:
+// bottom-section meters 30 per second each, looper overlay 10 per second) and of the meter timers
+// of every effect panel of the three tabs (30 per second each, hidden or not) with nothing to show:
 // its time per second over one second is the share of one core they take. The whole program's
 // idle cost (the framework's timers and drawing included) is measured on the standalone program by
 // bench/standalone-idle-cpu.sh.
@@ -60,11 +61,26 @@ static void EditorIdleSecond (benchmark::State& state)
     std::unique_ptr<BoEffectAudioProcessorEditor> editor (dynamic_cast<BoEffectAudioProcessorEditor*> (processor->createEditorIfNeeded()));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
 
+    // Every tab built, as after the first minutes of use.
+    editor->buildPreTab();
+    editor->buildToneTab();
+    editor->buildPostTab();
+    std::vector<juce::Timer*> panelTimers;
+
+    for (auto* content : std::initializer_list<bo::gui::TabContent*> { editor->preContent.get(), editor->toneContent.get(),
+                                                                        editor->postContent.get() })
+        for (auto* panel : content->getPanels())
+            if (auto* timer = dynamic_cast<juce::Timer*> (panel))
+                panelTimers.push_back (timer);
+
     // The timers run by hand from here on, at their rates over one second.
     editor->updateTimer.stopTimer();
     editor->header.stopTimer();
     editor->bottomSection->stopTimer();
     editor->looperOverlay->stopTimer();
+
+    for (auto* timer : panelTimers)
+        timer->stopTimer();
 
     for (auto _ : state)
     {
@@ -75,11 +91,16 @@ static void EditorIdleSecond (benchmark::State& state)
         {
             editor->header.timerCallback();
             editor->bottomSection->timerCallback();
+
+            for (auto* timer : panelTimers)
+                timer->timerCallback();
         }
 
         for (int i = 0; i < 10; ++i)
             editor->looperOverlay->timerCallback();
     }
+
+    state.counters["panelTimers"] = (double) panelTimers.size();
 
     // Seconds per simulated second, in percent of one core.
     state.counters["coreShare%"] = benchmark::Counter ((double) state.iterations() / 100.0,

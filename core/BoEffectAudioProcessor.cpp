@@ -593,11 +593,36 @@ void BoEffectAudioProcessor::getPresetState (juce::MemoryBlock& destData)
     stateManager.getPresetState (destData);
 }
 
-void BoEffectAudioProcessor::setPresetState (const void* data, int sizeInBytes)
+bool BoEffectAudioProcessor::setPresetState (const void* data, int sizeInBytes)
 {
     const bo::ScopedMessageThreadAccess access;
-    stateManager.setPresetState (data, sizeInBytes);
+
+    if (! stateManager.setPresetState (data, sizeInBytes))
+        return false;
+
     reloadPending.store (true);
+    return true;
+}
+
+void BoEffectAudioProcessor::pulseParameter (const juce::String& parameterId)
+{
+    auto* parameter = parameters.getParameter (parameterId);
+
+    if (parameter == nullptr)
+        return;
+
+    parameter->setValueNotifyingHost (1.0f);
+    pulseRelease.pressed.addIfNotAlreadyThere (parameter);
+    pulseRelease.triggerAsyncUpdate();
+}
+
+void BoEffectAudioProcessor::PulseRelease::handleAsyncUpdate()
+{
+    const auto released = std::move (pressed);
+    pressed.clear();
+
+    for (auto* parameter : released)
+        parameter->setValueNotifyingHost (0.0f);
 }
 
 //==================================================================================================

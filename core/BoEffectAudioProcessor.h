@@ -123,8 +123,23 @@ public:
         Refused and dropped while a transition runs. */
     bool performWithTransition (std::function<void()> action);
 
+    /** True while no transition runs (both fades idle). */
+    bool isTransitionIdle() const noexcept             { return inputFade.isIdle() && outputFade.isIdle(); }
+
     void getPresetState (juce::MemoryBlock& destData);
-    void setPresetState (const void* data, int sizeInBytes);
+
+    /** Applies a preset block; false, with nothing changed, when the block is not a preset. */
+    bool setPresetState (const void* data, int sizeInBytes);
+
+    /** Has the audio thread prepare the whole chain again on its next block (every effect's
+        state and tail cleared). */
+    void requestReload() noexcept                      { reloadPending.store (true); }
+    bool isReloadPending() const noexcept              { return reloadPending.load(); }
+
+    /** A press of a momentary switch parameter: sets it to 1 (notifying the host) and, from a
+        step posted to the message thread, back to 0. The step belongs to the processor, so the
+        pulse ends at 0 also when the caller (an editor) is gone by then. Unknown ids do nothing. */
+    void pulseParameter (const juce::String& parameterId);
 
     /** True when processBlock ran recently (audio is flowing). */
     bool isAudioRunning() const noexcept;
@@ -142,6 +157,14 @@ private:
     void setBandsFromParameter (const juce::String& id, float choiceIndex);
     static float blockPeak (const juce::AudioBuffer<float>& buffer, int m, int n) noexcept;
     static void meter (std::atomic<float>& level, float peak) noexcept;
+
+    /** The second half of pulseParameter: the pressed switches back to 0. */
+    struct PulseRelease : juce::AsyncUpdater
+    {
+        ~PulseRelease() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override;
+        juce::Array<juce::RangedAudioParameter*> pressed;
+    };
 
     /** Completes transitions that were started while no audio is processed. */
     struct TransitionWatchdog : juce::Timer
@@ -221,6 +244,7 @@ private:
     std::atomic<juce::uint32> lastBlockTime { 0 };
 
     TransitionWatchdog transitionWatchdog { *this };
+    PulseRelease pulseRelease;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BoEffectAudioProcessor)
 };

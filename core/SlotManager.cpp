@@ -47,7 +47,7 @@ SlotManager::~SlotManager()
 bool SlotManager::isExcludedFromSlots (const juce::String& id)
 {
     return id.startsWith ("looper") || id.startsWith ("limiter") || id.startsWith ("selectSlot")
-        || id.startsWith ("snapshotSlot") || id == ids::advancedLooper::tiedBuffers;
+        || id.startsWith ("snapshotSlot") || id == ids::advancedLooper::tiedBuffers || id == ids::tunerEnabled;
 }
 
 void SlotManager::setup (juce::AudioProcessor* newProcessor, EffectChain* newChain,

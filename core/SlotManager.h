@@ -125,9 +125,11 @@ public:
     bool isIdle() const noexcept          { return fadeState.load() == idle && ! applyPending.load() && pendingRequest.load() < 0; }
 
     /** True for ids that slots, the clipboard and presets never store, apply or reset: ids
-        starting with "looper", "limiter", "selectSlot" or "snapshotSlot", and "advLoopTiedBuffers".
-        The plug-in state restores the global settings among them, never the actions
-        (StateManager::isRestoredOnlyByState). */
+        starting with "looper", "limiter", "selectSlot" or "snapshotSlot", "advLoopTiedBuffers" and
+        "tunerEnabled". The plug-in state restores the global settings among them, never the
+        actions (StateManager::isRestoredOnlyByState). The tuner switch counts as an action: it
+        mutes the output, and a load or a slot switch that turned it on would leave a project
+        silent, with no tuner shown while no editor is open. */
     static bool isExcludedFromSlots (const juce::String& parameterId);
 
     static const juce::Identifier slotType, clipboardType;

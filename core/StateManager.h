@@ -101,7 +101,7 @@ public:
         restores: the limiter's threshold, attack, release, make-up and switch, "looperGain",
         "looperDisplayLargeIcons", "looperLimiterSwapped", "looperMode" and "advLoopTiedBuffers".
         The other ids that slots exclude are actions (the looper's transport pulses, the slot
-        selectors and the slot stepping) and are never restored: a load must not press them, and
+        selectors, the slot stepping and the tuner switch) and are never restored: a load must not press them, and
         the state's current slot is restored on its own. */
     static bool isRestoredOnlyByState (const juce::String& parameterId);
 

@@ -6,6 +6,8 @@
 #include "dsp/AdvancedLooper.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
 
 using bo::LoopTransportState;
 using bo::dsp::AdvancedLooper;
@@ -262,6 +264,62 @@ TEST_F (AdvancedLooperFixture, SaveAllSaveMixAndReload)
         EXPECT_NEAR (mix.getSample (ch, 1000), 0.5f * a.getSample (ch, 1000) + mono.getSample (0, 1000), 1.0e-5f);
         EXPECT_NEAR (mix.getSample (ch, 30000), 0.5f * a.getSample (ch, 30000), 1.0e-5f) << "only the longer slot";
     }
+}
+
+// The mix is summed under the looper's lock but written to its file after the lock is left: the
+// audio thread goes on processing blocks while the file is being written. Seen from the audio
+// side: a block runs from start to end while the save's temporary file exists, which cannot happen
+// while the save holds the lock the block takes.
+TEST_F (AdvancedLooperFixture, MixFileIsWrittenOutsideTheLock)
+{
+    press (looper, aid::record);
+
+    for (int pass = 0; pass < 11; ++pass)
+    {
+        auto take = a;
+        run (looper, take);
+    }
+
+    ASSERT_EQ (looper.getSlot (0).loopLength.load(), looper.getCapacity()) << "a full ten-second slot";
+    press (looper, aid::play);
+
+    audiofiles::TempFolder temp;
+    const auto target = temp.file ("mix.wav");
+    const auto writingFile = [&]
+    {
+        for (const auto& f : temp.folder.findChildFiles (juce::File::findFiles, false))
+            if (f != target)
+                return f;
+
+        return juce::File();
+    };
+
+    std::atomic<bool> blockRanDuringWrite { false }, saving { true };
+    std::atomic<int> saves { 0 };
+    std::thread saver ([&]
+    {
+        for (int attempt = 0; attempt < 20 && ! blockRanDuringWrite; ++attempt)
+            saves += looper.saveMixToFile (target) ? 1 : 0;
+
+        saving = false;
+    });
+
+    juce::AudioBuffer<float> block (2, blockSize);
+
+    while (saving)
+    {
+        const auto before = writingFile();
+        block.clear();
+        run (looper, block);
+
+        if (before != juce::File() && before.exists())
+            blockRanDuringWrite = true;
+    }
+
+    saver.join();
+    EXPECT_GT (saves.load(), 0);
+    EXPECT_TRUE (blockRanDuringWrite.load()) << "no block was processed while the mix file was being written";
+    EXPECT_EQ (testutil::readAudioFile (target).getNumSamples(), looper.getCapacity());
 }
 
 // Failed loads leave the slot's loop playing; clearing the slot that is loading stops the load.

@@ -479,11 +479,13 @@ inline bool isGlobalSetting (const juce::String& id)
     return ids.contains (id);
 }
 
-/** The actions that no load ever sets: the looper's transport pulses, the slot selectors and the
-    slot stepping (a state's current slot is restored on its own). */
+/** The actions that no load ever sets: the looper's transport pulses, the slot selectors, the
+    slot stepping (a state's current slot is restored on its own) and the tuner switch (a load must
+    not mute the output). */
 inline bool isAction (const juce::String& id)
 {
-    static const juce::StringArray pulses { "looperRecord", "looperPlay", "looperReverse", "looperHalfSpeed", "looperDoubleSpeed" };
+    static const juce::StringArray pulses { "looperRecord", "looperPlay", "looperReverse", "looperHalfSpeed", "looperDoubleSpeed",
+                                            "tunerEnabled" };
     return pulses.contains (id) || id.startsWith ("selectSlot") || id.startsWith ("snapshotSlot");
 }
 

@@ -59,7 +59,7 @@ namespace
 TEST (SlotManager, ExcludedIds)
 {
     for (const auto* id : { "looperGain", "looperMode", "limiterThreshold", "limiterEnabled", "selectSlotA",
-                            "snapshotSlotNext", "advLoopTiedBuffers" })
+                            "snapshotSlotNext", "advLoopTiedBuffers", "tunerEnabled" })
         EXPECT_TRUE (bo::SlotManager::isExcludedFromSlots (id)) << id;
 
     for (const auto* id : { "outputGain", "advLoopGain0", "advLoopMainGain", "reverbMix", "flangerRate" })

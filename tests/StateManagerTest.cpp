@@ -570,7 +570,7 @@ TEST (StateManager, StateRestoresGlobalSettingsButPressesNoAction)
         element->setAttribute ("value", moved[id]);
     }
 
-    ASSERT_EQ (moved.size(), 23u) << "ten settings, five looper pulses, six selectors, two steps";
+    ASSERT_EQ (moved.size(), 24u) << "ten settings, five looper pulses, six selectors, two steps, the tuner switch";
     const auto document = encode (*xml);
 
     auto state = makeProcessor (rate, 256);

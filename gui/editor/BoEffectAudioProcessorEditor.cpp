@@ -207,6 +207,14 @@ BoEffectAudioProcessorEditor::BoEffectAudioProcessorEditor (BoEffectAudioProcess
     refreshTabLabelColours();
     showTab (selectedTab);
 
+    // "tunerEnabled" switched on while no editor was open (host automation) mutes the output:
+    // the editor opens on the tuner, as the button would have opened it.
+    if (header.tunerButton.getToggleState())
+    {
+        showTunerModal();
+        processor.setTunerEnabled (true);
+    }
+
     // The update chain: timer first, then the Tone and the Post content, one posted step each.
     juce::MessageManager::callAsync ([safe = SafePointer<BoEffectAudioProcessorEditor> (this)]
     {
@@ -350,8 +358,11 @@ void BoEffectAudioProcessorEditor::installCallbacks()
     header.resetButton.onClick = [this] { panicReset(); };
     header.copyButton.onClick = [this] { copySlot(); };
     header.pasteButton.onClick = [this] { pasteSlot(); };
-    header.randomizationStrip.setOnRandomize ([this] (float amount) { randomiseAll (amount); });
-    header.randomizationStrip.setOnReset ([this] { resetAll(); });
+    // A click on the strip runs its own action on the group "global" and then the fan-out to
+    // every panel, the whole of it inside one transition.
+    header.randomizationStrip.actionWrapper = [this] (std::function<void()> action) { runWholesale (std::move (action)); };
+    header.randomizationStrip.setOnRandomize ([this] (float amount) { randomiseEveryPanel (amount); });
+    header.randomizationStrip.setOnReset ([this] { resetEveryPanel(); });
 }
 
 void BoEffectAudioProcessorEditor::setUpSlotRow()
@@ -894,13 +905,23 @@ void BoEffectAudioProcessorEditor::learnInputLevel()
 //==================================================================================================
 void BoEffectAudioProcessorEditor::launchCallOut (std::unique_ptr<juce::Component> callOutContent, juce::Rectangle<int> screenArea)
 {
+    closeCallOut();
+
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (callOutContent), screenArea, nullptr);
+    box.setLookAndFeel (&lookAndFeel);
+    watchCallOut (box, screenArea);
+}
+
+void BoEffectAudioProcessorEditor::closeCallOut()
+{
     if (auto* box = callOutBox.getComponent())
         box->dismiss();
 
     callOutOverlay.hide();
+}
 
-    auto& box = juce::CallOutBox::launchAsynchronously (std::move (callOutContent), screenArea, nullptr);
-    box.setLookAndFeel (&lookAndFeel);
+void BoEffectAudioProcessorEditor::watchCallOut (juce::CallOutBox& box, juce::Rectangle<int> screenArea)
+{
     callOutBox = &box;
 
     if (auto* top = getTopLevelComponent())
@@ -925,6 +946,9 @@ void BoEffectAudioProcessorEditor::themeChanged()
 
     if (bottomSection != nullptr)
         bottomSection->getPanels().applyThemeColours();
+
+    if (preContent != nullptr && preContent->testPlayer != nullptr)
+        preContent->testPlayer->applyThemeColours();
 
     sendLookAndFeelChange();
 

@@ -104,20 +104,54 @@ public:
         the area; an open box is dismissed first. */
     void launchCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea);
 
+    /** Dismisses an open call-out box and hides the dimming. */
+    void closeCallOut();
+
+    /** Keeps the box as the editor's call-out box and dims the window around the screen area
+        until the box has gone. */
+    void watchCallOut (juce::CallOutBox& box, juce::Rectangle<int> screenArea);
+
     /** Opens the modulation editor of a parameter (the modulation manager's open-editor callback). */
     void showModulatorModal (const juce::String& parameterId, const juce::String& displayName, juce::Rectangle<int> screenArea);
 
     /** The header's command actions. */
     void undo();
     void redo();
+    /** Prepares the whole effect chain again (tails and states cleared) inside a transition. */
     void panicReset();
+    /** Open a file chooser; its result goes to savePresetTo / loadPresetFrom. */
     void savePreset();
     void loadPreset();
     void copySlot();
+    /** Pastes the copied slot inside a transition; nothing at all with an empty clipboard. */
     void pasteSlot();
+    /** The header strip's randomise and reset, as a click on it: every tab built first, then the
+        strip's own action on the group "global" and every panel's randomise or reset, all inside
+        one transition (a second request while it runs is refused). */
     void randomiseAll (float amount);
     void resetAll();
     void selectSlot (int slot);
+
+    /** The chooser results: write the preset block over the file, or read a preset and apply it.
+        Each remembers the file's folder and reports a failure in a warning box ("Save Failed",
+        "Load Failed"); a file that is not a preset, or too large to be one, changes nothing. */
+    bool savePresetTo (const juce::File& file);
+    bool loadPresetFrom (const juce::File& file);
+
+    /** Runs the action inside the processor's transition, unless the editor is gone by then;
+        false when a transition is running already (the action is dropped). */
+    bool runInTransition (std::function<void()> action);
+
+    /** Builds every tab and the bottom section, then runInTransition. */
+    bool runWholesale (std::function<void()> action);
+
+    /** The fan-out of the header strip's randomise and reset to every panel of the editor. */
+    void randomiseEveryPanel (float amount);
+    void resetEveryPanel();
+
+    /** Shows a warning box (asynchronous), or hands it to onWarning when that is set. */
+    void showWarning (const juce::String& title, const juce::String& message);
+    std::function<void (const juce::String& title, const juce::String& message)> onWarning;
 
     /** Re-applies the theme to the look and feel and repaints everything. */
     void themeChanged();
@@ -289,6 +323,7 @@ private:
     void layoutTunerModal();
     void setUpSlotRow();
     void installCallbacks();
+    void repaintPanels();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BoEffectAudioProcessorEditor)
 };

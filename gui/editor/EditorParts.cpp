@@ -1,8 +1,13 @@
 #include "EditorParts.h"
 
+#include "core/BoEffectAudioProcessor.h"
 #include "gui/art/ParameterArtComponent.h"
 #include "gui/art/ThemeEditorComponent.h"
 #include "gui/boCustomLookAndFeel.h"
+#include "gui/views/AdvancedLooperComponent.h"
+#include "gui/views/LooperComponent.h"
+#include "gui/views/TunerComponent.h"
+#include "gui/views/VisualizerComponent.h"
 
 namespace bo::gui
 {
@@ -38,31 +43,31 @@ int BottomSectionPanels::samplesWanted (const VisualiserDemand& demand) noexcept
 //==================================================================================================
 namespace
 {
-    class TunerPlaceholder : public TunerDisplay
+    /** The tuner's face in the editor's tuner modal. */
+    class TunerView : public TunerDisplay
     {
     public:
-        explicit TunerPlaceholder (boCustomLookAndFeel& lookAndFeelToUse) : place (lookAndFeelToUse, "tuner")
+        explicit TunerView (boCustomLookAndFeel& lookAndFeelToUse) : tuner (lookAndFeelToUse)
         {
-            addAndMakeVisible (place);
+            addAndMakeVisible (tuner);
         }
 
-        void setResult (const bo::dsp::NoteReading& reading) override   { lastReading = reading; }
-        void resized() override                                          { place.setBounds (getLocalBounds()); }
-
-        bo::dsp::NoteReading lastReading;
+        void setResult (const bo::dsp::NoteReading& reading) override   { tuner.setResult (reading); }
+        void resized() override                                          { tuner.setBounds (getLocalBounds()); }
 
     private:
-        PanelPlaceholder place;
+        TunerComponent tuner;
     };
 
-    class PlaceholderBottomPanels : public BottomSectionPanels
+    /** The looper panels (simple and advanced), the limiter's place and the visualiser. */
+    class EditorBottomPanels : public BottomSectionPanels
     {
     public:
-        explicit PlaceholderBottomPanels (boCustomLookAndFeel& lookAndFeel)
-            : simpleLooper (lookAndFeel, "looper"),
-              advancedLooper (lookAndFeel, "advanced looper"),
+        explicit EditorBottomPanels (boCustomLookAndFeel& lookAndFeel)
+            : simpleLooper (lookAndFeel),
+              advancedLooper (lookAndFeel),
               limiter (lookAndFeel, "limiter"),
-              visualiser (lookAndFeel, "visualiser")
+              visualiser (lookAndFeel)
         {
         }
 
@@ -71,19 +76,60 @@ namespace
         RandomizableEffectComponent& getLimiter() override     { return limiter; }
         juce::Component& getVisualiser() override              { return visualiser; }
 
-        void attach (BoEffectAudioProcessor&) override {}
-        int getLooperState (bool) const override                { return 0; }
-        void applyThemeColours() override {}
-        void setLooperParameterMenuCallback (gestures::ParameterMenuCallback) override {}
+        void attach (BoEffectAudioProcessor& processor) override
+        {
+            auto& chain = processor.getEffectChain();
+            simpleLooper.attach (chain.getLooper(), processor.getParameters());
+            advancedLooper.attach (chain.getAdvancedLooper(), processor.getParameters());
+        }
 
-        // An empty place shows no signal: it holds, so no samples are copied for it.
-        VisualiserDemand getVisualiserDemand() const override   { VisualiserDemand d; d.hold = true; return d; }
-        void setVisualiserSampleRate (float) override {}
-        void pushVisualiserSamples (const float*, const float*, int) override {}
-        void setVisualiserMaximiseCallback (std::function<void()>) override {}
+        int getLooperState (bool advanced) const override
+        {
+            return advanced ? advancedLooper.getLooperState() : simpleLooper.getLooperState();
+        }
+
+        void applyThemeColours() override
+        {
+            simpleLooper.applyThemeColours();
+            advancedLooper.applyThemeColours();
+        }
+
+        /** The loopers' transport buttons name their parameter; the host menu is looked up by id. */
+        void setLooperParameterMenuCallback (gestures::ParameterMenuCallback callback) override
+        {
+            TransportMenuCallback byParameter;
+
+            if (callback != nullptr)
+                byParameter = [callback] (juce::RangedAudioParameter* parameter, juce::Point<int> at)
+                {
+                    if (parameter != nullptr)
+                        callback (parameter->getParameterID(), at);
+                };
+
+            simpleLooper.setParameterMenuCallback (byParameter);
+            advancedLooper.setParameterMenuCallback (byParameter);
+        }
+
+        VisualiserDemand getVisualiserDemand() const override
+        {
+            VisualiserDemand demand;
+            demand.displayMode = visualiser.getMode();
+            demand.waveformLength = visualiser.getWaveformLength();
+            demand.waveformSync = visualiser.isSyncOn();
+            demand.fftLength = visualiser.getFFTSize();
+            demand.hold = visualiser.isPaused();
+            return demand;
+        }
+
+        void setVisualiserSampleRate (float sampleRate) override                                  { visualiser.setSampleRate (sampleRate); }
+        void pushVisualiserSamples (const float* left, const float* right, int numSamples) override { visualiser.pushSamples (left, right, numSamples); }
+        void setVisualiserMaximiseCallback (std::function<void()> callback) override              { visualiser.onMaximiseToggled = std::move (callback); }
 
     private:
-        PanelPlaceholder simpleLooper, advancedLooper, limiter, visualiser;
+        LooperComponent simpleLooper;
+        AdvancedLooperComponent advancedLooper;
+        PanelPlaceholder limiter;
+        VisualizerComponent visualiser;
     };
 }
 
@@ -128,12 +174,12 @@ std::unique_ptr<juce::Component> createThemeEditorContent (boCustomLookAndFeel& 
 
 std::unique_ptr<TunerDisplay> createTunerDisplay (boCustomLookAndFeel& lookAndFeel)
 {
-    return std::make_unique<TunerPlaceholder> (lookAndFeel);
+    return std::make_unique<TunerView> (lookAndFeel);
 }
 
 std::unique_ptr<BottomSectionPanels> createBottomSectionPanels (boCustomLookAndFeel& lookAndFeel)
 {
-    return std::make_unique<PlaceholderBottomPanels> (lookAndFeel);
+    return std::make_unique<EditorBottomPanels> (lookAndFeel);
 }
 
 } // namespace bo::gui

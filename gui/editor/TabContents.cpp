@@ -1,10 +1,35 @@
 #include "TabContents.h"
 
+#include "core/BoEffectAudioProcessor.h"
 #include "gui/boCustomLookAndFeel.h"
 
 namespace bo::gui
 {
 
+namespace
+{
+    /** The non-null panels of a list, in its order. */
+    std::vector<RandomizableEffectComponent*> existing (std::initializer_list<RandomizableEffectComponent*> panels)
+    {
+        std::vector<RandomizableEffectComponent*> result;
+
+        for (auto* p : panels)
+            if (p != nullptr)
+                result.push_back (p);
+
+        return result;
+    }
+
+    /** A panel's place, in design units of the content. */
+    struct Place
+    {
+        RandomizableEffectComponent* panel;
+        float x, width;
+        int row;
+    };
+}
+
+//==================================================================================================
 TabContent::TabContent (boCustomLookAndFeel* lookAndFeelToUse)
     : lookAndFeel (lookAndFeelToUse)
 {
@@ -18,13 +43,296 @@ TabContent::~TabContent()
     setLookAndFeel (nullptr);
 }
 
-void TabContent::createPanels (BoEffectAudioProcessor&)
+void TabContent::createPanels (BoEffectAudioProcessor& processor)
 {
-    if (panelsCreated)
+    if (panelsCreated || lookAndFeel == nullptr)
         return;
 
+    buildPanels (processor);
     panelsCreated = true;
     resized();
+}
+
+void TabContent::randomiseAll()
+{
+    for (auto* panel : getPanels())
+        panel->randomise();
+}
+
+void TabContent::resetAll()
+{
+    for (auto* panel : getPanels())
+        panel->resetToDefaults();
+}
+
+std::vector<juce::Rectangle<int>> TabContent::getPanelBounds() const
+{
+    std::vector<juce::Rectangle<int>> bounds;
+
+    if (panelsCreated)
+        for (auto* panel : panelList (true))
+            bounds.push_back (panel->getBounds());
+
+    return bounds;
+}
+
+void TabContent::resized()
+{
+    if (panelsCreated)
+        layoutPanels();
+}
+
+void TabContent::bindPanel (RandomizableEffectComponent& panel, BoEffectAudioProcessor& processor, const std::function<void()>& attach,
+                            const juce::String& title)
+{
+    addAndMakeVisible (panel);
+
+    if (attach != nullptr)
+        attach();
+
+    if (title.isNotEmpty())
+        if (auto* framed = dynamic_cast<EffectPanel*> (&panel))
+            framed->group.setText (title);
+
+    panel.parameterStore = &processor.getParameterRandomizableStore();
+    panel.configureControls();
+}
+
+void TabContent::giveRandomization (std::initializer_list<RandomizableEffectComponent*> order, BoEffectAudioProcessor& processor)
+{
+    for (auto* panel : order)
+        if (panel != nullptr)
+            panel->setRandomization (&processor.getRandomizableMap(), &processor.getRandomizationRegistry());
+}
+
+int TabContent::scaled (float designUnits) const noexcept
+{
+    return (int) (designUnits * (lookAndFeel != nullptr ? lookAndFeel->uiScale : 1.0f));
+}
+
+//==================================================================================================
+// Pre and Post: three rows of 135 units, 145 apart, from y 10.
+namespace
+{
+    void placeInRows (std::initializer_list<Place> places, float scale)
+    {
+        const auto t = [scale] (float v) { return (int) (v * scale); };
+        const auto h = t (135.0f);
+        const int rows[] = { t (10.0f), t (10.0f) + t (145.0f), t (10.0f) + t (145.0f) + t (145.0f) };
+
+        for (const auto& p : places)
+            if (p.panel != nullptr)
+                p.panel->setBounds (t (p.x), rows[p.row], t (p.width), h);
+    }
+}
+
+PreTabContent::~PreTabContent()
+{
+    setLookAndFeel (nullptr);
+}
+
+void PreTabContent::buildPanels (BoEffectAudioProcessor& processor)
+{
+    auto& lnf = *lookAndFeel;
+    auto& chain = processor.getEffectChain();
+    auto& tree = processor.getParameters();
+
+    noiseGate = std::make_unique<NoiseGateComponent> (lnf);
+    compressor = std::make_unique<CompressorComponent> (lnf);
+    pitchShifter = std::make_unique<PitchShifterComponent> (lnf);
+    flanger = std::make_unique<FlangerComponent> (lnf);
+    phaser = std::make_unique<PhaserComponent> (lnf);
+    wah = std::make_unique<WahComponent> (lnf);
+    testPlayer = std::make_unique<TestAudioPlayerComponent> (lnf);
+    testGenerator = std::make_unique<TestAudioGeneratorComponent> (lnf);
+
+    bindPanel (*noiseGate, processor, [&] { noiseGate->attach (chain.getNoiseGate(), tree); });
+    bindPanel (*compressor, processor, [&] { compressor->attach (chain.getCompressor (0), tree, "comp"); }, "pre compressor");
+    bindPanel (*pitchShifter, processor, [&] { pitchShifter->attach (chain.getPitchShifter(), tree); });
+    bindPanel (*flanger, processor, [&] { flanger->attach (chain.getFlanger (0), tree, "flanger"); }, "pre flanger");
+    bindPanel (*phaser, processor, [&] { phaser->attach (chain.getPhaser (0), tree, "phaser"); }, "pre phaser");
+    bindPanel (*wah, processor, [&] { wah->attach (chain.getWah (0), tree, "wah"); }, "pre wah");
+    bindPanel (*testPlayer, processor, [&] { testPlayer->attach (&chain.getTestPlayer(), &tree); });
+
+    if (playerParameterMenuCallback != nullptr)
+        testPlayer->setParameterMenuCallback (playerParameterMenuCallback);
+
+    bindPanel (*testGenerator, processor, [&] { testGenerator->attach (chain.getTestGenerator(), tree); });
+
+    giveRandomization ({ noiseGate.get(), compressor.get(), flanger.get(), phaser.get(), wah.get(), pitchShifter.get(),
+                         testPlayer.get(), testGenerator.get() },
+                       processor);
+}
+
+std::vector<RandomizableEffectComponent*> PreTabContent::panelList (bool boundsOrder) const
+{
+    if (boundsOrder)
+        return existing ({ testPlayer.get(), testGenerator.get(), noiseGate.get(), compressor.get(), pitchShifter.get(), flanger.get(),
+                           phaser.get(), wah.get() });
+
+    return existing ({ noiseGate.get(), compressor.get(), flanger.get(), phaser.get(), wah.get(), pitchShifter.get(), testPlayer.get(),
+                       testGenerator.get() });
+}
+
+void PreTabContent::layoutPanels()
+{
+    placeInRows ({ { testPlayer.get(), 20, 480, 0 }, { testGenerator.get(), 510, 250, 0 },
+                   { noiseGate.get(), 20, 125, 1 }, { compressor.get(), 155, 350, 1 }, { pitchShifter.get(), 510, 475, 1 },
+                   { flanger.get(), 20, 370, 2 }, { phaser.get(), 400, 415, 2 }, { wah.get(), 825, 320, 2 } },
+                 lookAndFeel->uiScale);
+}
+
+void PreTabContent::setModulationManager (boModulationManager* manager)
+{
+    for (auto* panel : panelList (false))
+        panel->setModulationManager (manager);
+}
+
+void PreTabContent::setPlayerParameterMenuCallback (std::function<void (juce::RangedAudioParameter*, juce::Point<int>)> callback)
+{
+    playerParameterMenuCallback = std::move (callback);
+
+    if (testPlayer != nullptr)
+        testPlayer->setParameterMenuCallback (playerParameterMenuCallback);
+}
+
+//==================================================================================================
+ToneTabContent::ToneTabContent (boCustomLookAndFeel* lookAndFeelToUse)
+    : TabContent (lookAndFeelToUse),
+      strip (std::make_unique<bo::boRandomizationControlStrip>())
+{
+    addAndMakeVisible (*strip);
+    strip->setCustomLookAndFeel (lookAndFeel);
+    strip->setTags ({ "tone" });
+}
+
+ToneTabContent::~ToneTabContent()
+{
+    setLookAndFeel (nullptr);
+    strip.reset();
+}
+
+void ToneTabContent::buildPanels (BoEffectAudioProcessor& processor)
+{
+    auto& lnf = *lookAndFeel;
+    auto& chain = processor.getEffectChain();
+    auto& tree = processor.getParameters();
+
+    equaliserSlot1 = std::make_unique<PanelPlaceholder> (lnf, "equaliser 1");
+    filter1 = std::make_unique<HpLpComponent> (lnf);
+    equaliserSlot2 = std::make_unique<PanelPlaceholder> (lnf, "equaliser 2");
+    filter2 = std::make_unique<HpLpComponent> (lnf);
+    saturator = std::make_unique<MultibandSaturatorComponent> (lnf);
+    cabinet = std::make_unique<PanelPlaceholder> (lnf, "cabinet");
+
+    bindPanel (*equaliserSlot1, processor, {});
+    bindPanel (*filter1, processor, [&] { filter1->attach (chain.getFilter1(), tree, "flt1"); });
+    bindPanel (*saturator, processor, [&] { saturator->attach (chain.getSaturator(), tree); });
+    bindPanel (*equaliserSlot2, processor, {});
+    bindPanel (*filter2, processor, [&] { filter2->attach (chain.getFilter2(), tree, "flt2"); });
+    bindPanel (*cabinet, processor, {});
+
+    giveRandomization ({ equaliserSlot1.get(), filter1.get(), equaliserSlot2.get(), filter2.get(), saturator.get(), cabinet.get() },
+                       processor);
+
+    // The strip randomises or resets the group "tone" through the registry, then the curve and the
+    // bands of the equaliser view each slot shows.
+    strip->setRegistry (&processor.getRandomizationRegistry());
+    strip->setOnRandomize ([this] (float amount) { randomiseEqualiserBands (amount); });
+    strip->setOnReset ([this] { resetEqualiserBands(); });
+    addAndMakeVisible (*strip);
+}
+
+std::vector<RandomizableEffectComponent*> ToneTabContent::panelList (bool) const
+{
+    return existing ({ equaliserSlot1.get(), filter1.get(), equaliserSlot2.get(), filter2.get(), saturator.get(), cabinet.get() });
+}
+
+void ToneTabContent::resized()
+{
+    // The strip sits in the bottom right corner, with or without panels.
+    const auto w = strip->getPreferredWidth();
+    const auto hs = lookAndFeel != nullptr ? scaled (lookAndFeel->buttonSize) : 24;
+    strip->setBounds (getWidth() - scaled (15.0f) - w, getHeight() - scaled (10.0f) - hs, w, hs);
+
+    TabContent::resized();
+}
+
+void ToneTabContent::layoutPanels()
+{
+    const auto a = scaled (10.0f), x0 = scaled (20.0f), W = scaled (1355.0f), wf = scaled (175.0f), hp = scaled (140.0f);
+    const auto we = W - wf - a;
+    const auto xf = x0 + a + we;
+    const auto y1 = a, y2 = y1 + scaled (150.0f), y3 = y2 + scaled (145.0f);
+
+    equaliserSlot1->setBounds (x0, y1, we, hp);
+    filter1->setBounds (xf, y1, wf, hp);
+    saturator->setBounds (x0, y2, W - scaled (55.0f), scaled (135.0f));
+    equaliserSlot2->setBounds (x0, y3, we, hp);
+    filter2->setBounds (xf, y3, wf, hp);
+    cabinet->setBounds (x0, y3 + scaled (150.0f), scaled (515.0f), scaled (105.0f));
+}
+
+void ToneTabContent::setModulationManager (boModulationManager* manager)
+{
+    for (auto* panel : existing ({ filter1.get(), filter2.get(), saturator.get(), cabinet.get() }))
+        panel->setModulationManager (manager);
+}
+
+void ToneTabContent::randomiseEqualiserBands (float amount)
+{
+    juce::ignoreUnused (amount);
+}
+
+void ToneTabContent::resetEqualiserBands()
+{
+}
+
+//==================================================================================================
+PostTabContent::~PostTabContent()
+{
+    setLookAndFeel (nullptr);
+}
+
+void PostTabContent::buildPanels (BoEffectAudioProcessor& processor)
+{
+    auto& lnf = *lookAndFeel;
+    auto& chain = processor.getEffectChain();
+    auto& tree = processor.getParameters();
+
+    compressor = std::make_unique<CompressorComponent> (lnf);
+    flanger = std::make_unique<FlangerComponent> (lnf);
+    phaser = std::make_unique<PhaserComponent> (lnf);
+    wah = std::make_unique<WahComponent> (lnf);
+    tremolo = std::make_unique<PanelPlaceholder> (lnf, "tremolo");
+    reverb = std::make_unique<PanelPlaceholder> (lnf, "reverb");
+    delay = std::make_unique<PanelPlaceholder> (lnf, "delay");
+    output = std::make_unique<PanelPlaceholder> (lnf, "output");
+
+    bindPanel (*compressor, processor, [&] { compressor->attach (chain.getCompressor (1), tree, "comp2"); }, "post compressor");
+    bindPanel (*flanger, processor, [&] { flanger->attach (chain.getFlanger (1), tree, "flanger2"); }, "post flanger");
+    bindPanel (*phaser, processor, [&] { phaser->attach (chain.getPhaser (1), tree, "phaser2"); }, "post phaser");
+    bindPanel (*wah, processor, [&] { wah->attach (chain.getWah (1), tree, "wah2"); }, "post wah");
+    bindPanel (*tremolo, processor, {});
+    bindPanel (*reverb, processor, {});
+    bindPanel (*delay, processor, {});
+    bindPanel (*output, processor, {});
+
+    giveRandomization ({ reverb.get(), tremolo.get(), delay.get(), output.get(), compressor.get(), flanger.get(), phaser.get(), wah.get() },
+                       processor);
+}
+
+std::vector<RandomizableEffectComponent*> PostTabContent::panelList (bool) const
+{
+    return existing ({ compressor.get(), flanger.get(), phaser.get(), wah.get(), tremolo.get(), reverb.get(), delay.get(), output.get() });
+}
+
+void PostTabContent::layoutPanels()
+{
+    placeInRows ({ { compressor.get(), 20, 350, 0 }, { flanger.get(), 380, 370, 0 },
+                   { phaser.get(), 20, 415, 1 }, { wah.get(), 450, 320, 1 },
+                   { tremolo.get(), 20, 210, 2 }, { reverb.get(), 240, 440, 2 }, { delay.get(), 690, 435, 2 }, { output.get(), 1130, 205, 2 } },
+                 lookAndFeel->uiScale);
 }
 
 } // namespace bo::gui

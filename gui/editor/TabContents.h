@@ -1,10 +1,23 @@
 #pragma once
 
+#include "EditorParts.h"
 #include "gui/controls/ControlGestures.h"
+#include "gui/controls/boRandomizationControlStrip.h"
+#include "gui/panels/CompressorComponent.h"
+#include "gui/panels/FlangerComponent.h"
+#include "gui/panels/HpLpComponent.h"
+#include "gui/panels/MultibandSaturatorComponent.h"
+#include "gui/panels/NoiseGateComponent.h"
+#include "gui/panels/PhaserComponent.h"
+#include "gui/panels/PitchShifterComponent.h"
+#include "gui/panels/TestAudioGeneratorComponent.h"
+#include "gui/panels/WahComponent.h"
+#include "gui/views/TestAudioPlayerComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class BoEffectAudioProcessor;
@@ -17,67 +30,127 @@ namespace bo::gui
 /** Common part of the three tab contents (Pre, Tone, Post): a transparent component that takes no
     clicks itself (its panels do), whose panels are created once, when the editor asks for them.
 
-    The editor drives a content through these operations only: createPanels (once; later calls do
-    nothing), randomiseAll / resetAll (the header's wholesale commands), getPanelBounds (where the
-    parameter art must not draw). A content without panels is empty and lays out nothing. */
+    createPanels builds every panel of the tab with the editor's look and feel and binds it, panel
+    by panel: added and shown, the panel's attach (its effect of the processor's chain and the
+    parameter tree), the twins' group titles, the processor's ParameterRandomizableStore,
+    configureControls; once every panel of the tab exists, setRandomization (lock map, registry)
+    in the tab's own order. The editor then hands the modulation manager (Pre and Tone) and the
+    host parameter menu.
+
+    randomiseAll / resetAll (the header strip's wholesale commands) call each panel's randomise or
+    resetToDefaults in declaration order; getPanelBounds tells the parameter art where the panels
+    are. Before createPanels the content is empty and all of them do nothing. A panel whose class
+    does not exist yet is a PanelPlaceholder of the right size. Message thread only. */
 class TabContent : public juce::Component
 {
 public:
     explicit TabContent (boCustomLookAndFeel* lookAndFeelToUse);
     ~TabContent() override;
 
-    /** Creates and binds the content's panels, once. */
-    virtual void createPanels (BoEffectAudioProcessor& processor);
+    /** Creates and binds the content's panels, once; later calls do nothing. */
+    void createPanels (BoEffectAudioProcessor& processor);
 
-    virtual void randomiseAll() {}
-    virtual void resetAll() {}
+    void randomiseAll();
+    void resetAll();
 
-    /** The bounds of every panel that exists, in the content's coordinates. */
-    virtual std::vector<juce::Rectangle<int>> getPanelBounds() const { return {}; }
+    /** The bounds of every panel that exists, in the content's coordinates, in the tab's order. */
+    std::vector<juce::Rectangle<int>> getPanelBounds() const;
 
     bool hasPanels() const noexcept { return panelsCreated; }
 
+    /** The panels in declaration order (empty before createPanels). */
+    std::vector<RandomizableEffectComponent*> getPanels() const { return panelsCreated ? panelList (false) : std::vector<RandomizableEffectComponent*> {}; }
+
     void paint (juce::Graphics&) override {}
+    void resized() override;
 
 protected:
+    /** Makes and binds the panels (see the class comment). */
+    virtual void buildPanels (BoEffectAudioProcessor& processor) = 0;
+
+    /** The panels that exist: in declaration order, or in the order of getPanelBounds. */
+    virtual std::vector<RandomizableEffectComponent*> panelList (bool boundsOrder) const = 0;
+
+    /** Places the panels (only called once they exist). */
+    virtual void layoutPanels() = 0;
+
+    /** The binding steps of one panel, up to configureControls; attach runs the panel's own attach. */
+    void bindPanel (RandomizableEffectComponent& panel, BoEffectAudioProcessor& processor, const std::function<void()>& attach,
+                    const juce::String& title = {});
+
+    /** setRandomization on each panel, in the order given. */
+    static void giveRandomization (std::initializer_list<RandomizableEffectComponent*> order, BoEffectAudioProcessor& processor);
+
+    /** Design units times the UI scale, truncated. */
+    int scaled (float designUnits) const noexcept;
+
     boCustomLookAndFeel* lookAndFeel = nullptr;
     bool panelsCreated = false;
 };
 
-/** The Pre tab: noise gate, compressor, pitch shifter, flanger, phaser, wah, test player and test
-    signal generator. */
+/** The Pre tab: noise gate, compressor, flanger, phaser, wah, pitch shifter, test player and test
+    signal generator, in three rows. */
 class PreTabContent : public TabContent
 {
 public:
     using TabContent::TabContent;
+    ~PreTabContent() override;
 
-    void setModulationManager (boModulationManager* manager) { modulationManager = manager; }
+    /** Hands the manager to each panel that exists. */
+    void setModulationManager (boModulationManager* manager);
 
-    /** The host menu for the test player panel (by parameter). */
-    void setPlayerParameterMenuCallback (std::function<void (juce::RangedAudioParameter*, juce::Point<int>)> callback)
-    {
-        playerParameterMenuCallback = std::move (callback);
-    }
+    /** The host menu for the test player panel (by parameter): kept, and handed to the player
+        panel now or when it is made. */
+    void setPlayerParameterMenuCallback (std::function<void (juce::RangedAudioParameter*, juce::Point<int>)> callback);
+
+    std::function<void (juce::RangedAudioParameter*, juce::Point<int>)> playerParameterMenuCallback;
+    std::unique_ptr<NoiseGateComponent> noiseGate;
+    std::unique_ptr<CompressorComponent> compressor;
+    std::unique_ptr<FlangerComponent> flanger;
+    std::unique_ptr<PhaserComponent> phaser;
+    std::unique_ptr<WahComponent> wah;
+    std::unique_ptr<PitchShifterComponent> pitchShifter;
+    std::unique_ptr<TestAudioPlayerComponent> testPlayer;
+    std::unique_ptr<TestAudioGeneratorComponent> testGenerator;
 
 protected:
-    boModulationManager* modulationManager = nullptr;
-    std::function<void (juce::RangedAudioParameter*, juce::Point<int>)> playerParameterMenuCallback;
+    void buildPanels (BoEffectAudioProcessor& processor) override;
+    std::vector<RandomizableEffectComponent*> panelList (bool boundsOrder) const override;
+    void layoutPanels() override;
 };
 
-/** The Tone tab: equaliser slots, filters, saturator and cabinet. */
+/** The Tone tab: the two equaliser slots with a filter beside each, the saturator between them and
+    the cabinet below, and a randomisation strip of its own for the group "tone" in the bottom
+    right corner. */
 class ToneTabContent : public TabContent
 {
 public:
-    using TabContent::TabContent;
+    explicit ToneTabContent (boCustomLookAndFeel* lookAndFeelToUse);
+    ~ToneTabContent() override;
 
-    void setModulationManager (boModulationManager* manager) { modulationManager = manager; }
+    /** Hands the manager to the filters, the saturator and the cabinet (the equaliser slots hand
+        it to their own views). */
+    void setModulationManager (boModulationManager* manager);
 
-    /** The parametric equaliser bands of both slots, randomised with the amount or initialised. */
-    virtual void randomiseEqualiserBands (float amount) { juce::ignoreUnused (amount); }
-    virtual void resetEqualiserBands() {}
+    /** The parametric equaliser bands of both slots, randomised with the amount or initialised
+        (each slot acts only while it shows its parametric view). */
+    void randomiseEqualiserBands (float amount);
+    void resetEqualiserBands();
+
+    std::unique_ptr<PanelPlaceholder> equaliserSlot1;
+    std::unique_ptr<HpLpComponent> filter1;
+    std::unique_ptr<PanelPlaceholder> equaliserSlot2;
+    std::unique_ptr<HpLpComponent> filter2;
+    std::unique_ptr<MultibandSaturatorComponent> saturator;
+    std::unique_ptr<PanelPlaceholder> cabinet;
+    std::unique_ptr<bo::boRandomizationControlStrip> strip;
+
+    void resized() override;
 
 protected:
-    boModulationManager* modulationManager = nullptr;
+    void buildPanels (BoEffectAudioProcessor& processor) override;
+    std::vector<RandomizableEffectComponent*> panelList (bool boundsOrder) const override;
+    void layoutPanels() override;
 };
 
 /** The Post tab: second compressor, flanger, phaser and wah, tremolo, reverb, delay and output. */
@@ -85,6 +158,21 @@ class PostTabContent : public TabContent
 {
 public:
     using TabContent::TabContent;
+    ~PostTabContent() override;
+
+    std::unique_ptr<CompressorComponent> compressor;
+    std::unique_ptr<FlangerComponent> flanger;
+    std::unique_ptr<PhaserComponent> phaser;
+    std::unique_ptr<WahComponent> wah;
+    std::unique_ptr<PanelPlaceholder> tremolo;
+    std::unique_ptr<PanelPlaceholder> reverb;
+    std::unique_ptr<PanelPlaceholder> delay;
+    std::unique_ptr<PanelPlaceholder> output;
+
+protected:
+    void buildPanels (BoEffectAudioProcessor& processor) override;
+    std::vector<RandomizableEffectComponent*> panelList (bool boundsOrder) const override;
+    void layoutPanels() override;
 };
 
 } // namespace bo::gui

@@ -15,15 +15,7 @@ protected:
         processor.reset();
     }
 
-    BoEffectAudioProcessorEditor& openOnDesktop()
-    {
-        editor.reset (dynamic_cast<BoEffectAudioProcessorEditor*> (processor->createEditorIfNeeded()));
-        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        editor->setTopLeftPosition (0, 0);
-        editor->setVisible (true);
-        testutil::runMessageLoopFor (100);
-        return *editor;
-    }
+    BoEffectAudioProcessorEditor& openOnDesktop() { return testutil::openEditorOnDesktop (*processor, editor); }
 
     void closeEditor()
     {

@@ -51,6 +51,19 @@ protected:
     std::unique_ptr<BoEffectAudioProcessorEditor> editor;
 };
 
+/** Opens the processor's editor as a window on the desktop at the screen's top left (Tier B) and
+    lets its first posted steps run. */
+inline BoEffectAudioProcessorEditor& openEditorOnDesktop (BoEffectAudioProcessor& processor,
+                                                         std::unique_ptr<BoEffectAudioProcessorEditor>& editor)
+{
+    editor.reset (dynamic_cast<BoEffectAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setTopLeftPosition (0, 0);
+    editor->setVisible (true);
+    runMessageLoopFor (100);
+    return *editor;
+}
+
 /** A tuner display that counts the readings it is given. */
 struct CountingTuner : public bo::gui::TunerDisplay
 {

@@ -40,7 +40,7 @@ TEST (Vst3State, FreshInstanceRestoresTheSavedState)
     const auto& paramsB = b.instance->getParameters();
 
     for (size_t i = 0; i < table.size(); ++i)
-        if (! expected::isAction (table[i].id) && table[i].id != "tunerEnabled")
+        if (! expected::isAction (table[i].id))
             paramsA[(int) i]->setValueNotifyingHost (unit (random));
 
     juce::MemoryBlock saved;

@@ -1,0 +1,483 @@
+#include "EditorTestHelpers.h"
+#include "PanelTestHelpers.h"
+#include "UniqueTempFolder.h"
+
+#include "blocks/ParameterIds.h"
+
+// The editor's commands through a real processor whose blocks are driven: undo and redo, the panic
+// reset, presets (and the broken ones), slot copy, paste and selection, the header strip's
+// wholesale randomise and reset over every tab, the tuner switch from the host, and the settings.
+
+namespace
+{
+/** An editor test whose processor runs blocks of a 220 Hz sine (48 kHz, 256 samples). */
+class Commands : public testutil::EditorTest
+{
+protected:
+    Commands()
+    {
+        processor = testutil::makeProcessor (48000.0, 256);
+    }
+
+    /** One block through the processor; returns its output. */
+    const juce::AudioBuffer<float>& playBlock()
+    {
+        const auto s = testutil::sine (220.0, 48000.0, 256, 0.5f, juce::MathConstants<double>::twoPi * 220.0 * (double) phase / 48000.0);
+        phase += 256;
+
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, s.data(), 256);
+
+        juce::MidiBuffer midi;
+        processor->processBlock (block, midi);
+        return block;
+    }
+
+    /** Plays blocks and lets the message thread run between them until the transition is over. */
+    void finishTransition()
+    {
+        for (int i = 0; i < 200 && ! processor->isTransitionIdle(); ++i)
+        {
+            playBlock();
+            testutil::runMessageLoopFor (2);
+        }
+
+        ASSERT_TRUE (processor->isTransitionIdle()) << "the transition never ended";
+    }
+
+    float value (const juce::String& id) { return processor->getParameters().getRawParameterValue (id)->load(); }
+
+    /** Warnings the editor shows, as "title: text". */
+    juce::StringArray warnings;
+
+    void catchWarnings (BoEffectAudioProcessorEditor& e)
+    {
+        e.onWarning = [this] (const juce::String& title, const juce::String& text) { warnings.add (title + ": " + text); };
+    }
+
+    juce::AudioBuffer<float> block { 2, 256 };
+    juce::int64 phase = 0;
+};
+
+/** True when a parameter id belongs to the module of this prefix ("comp" takes "compRatio", not "comp2Ratio"). */
+bool belongsTo (const juce::String& id, const juce::String& prefix)
+{
+    return id.startsWith (prefix) && id.length() > prefix.length() && juce::CharacterFunctions::isUpperCase (id[prefix.length()]);
+}
+} // namespace
+
+//==================================================================================================
+TEST_F (Commands, UndoAndRedoStepThroughAKnobsChangesAndDoNothingAtTheEnds)
+{
+    auto& e = openEditor();
+    settle();
+    auto& undoManager = processor->getUndoManager();
+    auto& knob = e.preContent->compressor->thresholdKnob;
+    const auto start = value ("compThreshold");
+
+    undoManager.clearUndoHistory();
+    e.undo();
+    e.redo();
+    EXPECT_FLOAT_EQ (value ("compThreshold"), start) << "nothing to undo or redo changes nothing";
+
+    // Each setting is its own gesture (whose start opens a transaction, as a drag's does); the
+    // tree records it once its value has been flushed.
+    for (const auto target : { -30.0, -20.0 })
+    {
+        undoManager.beginNewTransaction();
+        knob.setValue (target, juce::sendNotificationSync);
+        ASSERT_TRUE (testutil::runMessageLoopUntil ([&] { return (double) processor->getParameters().state
+                                                                     .getChildWithProperty ("id", "compThreshold")
+                                                                     .getProperty ("value") == target; }));
+    }
+
+    e.undo();
+    EXPECT_NEAR (value ("compThreshold"), -30.0f, 0.01f);
+    e.undo();
+    EXPECT_NEAR (value ("compThreshold"), start, 0.01f);
+    e.undo();
+    EXPECT_NEAR (value ("compThreshold"), start, 0.01f) << "undo past the first change does nothing";
+
+    e.header.redoButton.onClick();
+    EXPECT_NEAR (value ("compThreshold"), -30.0f, 0.01f);
+    EXPECT_NEAR (knob.getValue(), -30.0, 0.01) << "the knob follows the parameter";
+    e.redo();
+    e.redo();
+    EXPECT_NEAR (value ("compThreshold"), -20.0f, 0.01f);
+}
+
+TEST_F (Commands, PanicRaisesTheReloadFlagOnlyOnceTheOutputIsSilent)
+{
+    auto& e = openEditor();
+    settle();
+
+    for (int i = 0; i < 4; ++i)
+        playBlock();
+
+    ASSERT_GT (block.getMagnitude (0, 256), 0.1f);
+
+    e.header.resetButton.onClick();
+    EXPECT_FALSE (processor->isReloadPending()) << "the reload waits for the fade";
+    EXPECT_FALSE (processor->isTransitionIdle());
+
+    // The fade takes one block of 256 samples; the action then runs on the message thread. (Only
+    // the reverb's and the delay's tails, after the fade, may still sound.)
+    playBlock();
+    EXPECT_FALSE (processor->isReloadPending());
+    EXPECT_LT (block.getMagnitude (0, 240, 16), 0.05f) << "the block that ends the fade-out ends near silence";
+    playBlock();
+    EXPECT_LT (block.getMagnitude (0, 256), 0.05f);
+
+    ASSERT_TRUE (testutil::runMessageLoopUntil ([&] { return processor->isReloadPending(); }, 1000));
+    playBlock();
+    EXPECT_FALSE (processor->isReloadPending()) << "the next block prepares the chain again";
+    EXPECT_LT (block.getMagnitude (0, 256), 0.05f) << "still silent while the chain starts again";
+
+    finishTransition();
+
+    for (int i = 0; i < 4; ++i)
+        playBlock();
+
+    EXPECT_GT (block.getMagnitude (0, 256), 0.1f) << "the sound comes back after the panic";
+}
+
+TEST_F (Commands, APresetRoundTripsThroughAFileAndTheFolderIsRemembered)
+{
+    auto& e = openEditor();
+    catchWarnings (e);
+    const auto folder = makeUniqueTempFolder ("vellicor2-presets");
+    const auto file = folder.getChildFile ("crunch.vellicor2preset");
+    auto& tree = processor->getParameters();
+
+    testutil::setParam (tree, "compThreshold", -31.0f);
+    testutil::setParam (tree, "flanger2Mix", 0.25f);
+
+    // An older, longer file at the same place is replaced as a whole.
+    file.replaceWithText (juce::String::repeatedString ("x", 100000));
+    ASSERT_TRUE (e.savePresetTo (file));
+    juce::MemoryBlock saved;
+    processor->getPresetState (saved);
+    EXPECT_EQ (file.getSize(), (juce::int64) saved.getSize());
+    EXPECT_EQ (processor->getRememberedPresetDirectory(), folder.getFullPathName());
+
+    testutil::setParam (tree, "compThreshold", -5.0f);
+    testutil::setParam (tree, "flanger2Mix", 0.9f);
+    ASSERT_TRUE (e.loadPresetFrom (file));
+    EXPECT_NEAR (value ("compThreshold"), -31.0f, 0.01f);
+    EXPECT_NEAR (value ("flanger2Mix"), 0.25f, 0.001f);
+    EXPECT_TRUE (processor->isReloadPending()) << "a loaded preset prepares the chain again";
+    EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("; ");
+
+    folder.deleteRecursively();
+}
+
+TEST_F (Commands, ABrokenPresetIsReportedAndTheSettingsStay)
+{
+    auto& e = openEditor();
+    catchWarnings (e);
+    const auto folder = makeUniqueTempFolder ("vellicor2-presets");
+    testutil::setParam (processor->getParameters(), "compThreshold", -27.0f);
+
+    juce::MemoryBlock stateBlock;
+    processor->getStateInformation (stateBlock);
+
+    juce::MemoryBlock otherRoot;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("Settings"), otherRoot);
+
+    juce::MemoryBlock wrongVersion;
+    {
+        juce::XmlElement root ("Parameters");
+        root.setAttribute ("formatVersion", 7);
+        juce::AudioProcessor::copyXmlToBinary (root, wrongVersion);
+    }
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File&)> write;
+    };
+
+    const Case cases[] = {
+        { "plain text", [] (const juce::File& f) { f.replaceWithText ("not a preset at all"); } },
+        { "binary XML with another root", [&] (const juce::File& f) { f.replaceWithData (otherRoot.getData(), otherRoot.getSize()); } },
+        { "a preset of another format version", [&] (const juce::File& f) { f.replaceWithData (wrongVersion.getData(), wrongVersion.getSize()); } },
+        { "empty", [] (const juce::File& f) { f.create(); } },
+        { "larger than a preset can be", [&] (const juce::File& f) {
+              juce::MemoryBlock big (stateBlock);
+              big.setSize ((size_t) bo::StateManager::maxPresetFileBytes + 1, true);
+              f.replaceWithData (big.getData(), big.getSize()); } },
+        { "missing", [] (const juce::File&) {} },
+    };
+
+    const auto before = testutil::parameterValues (processor->getParameters());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        warnings.clear();
+        const auto file = folder.getChildFile (juce::String (c.what).replaceCharacter (' ', '-') + ".vellicor2preset");
+        c.write (file);
+
+        EXPECT_FALSE (e.loadPresetFrom (file));
+        EXPECT_EQ (warnings, juce::StringArray ({ "Load Failed: Could not load preset from file." }));
+        EXPECT_TRUE (testutil::changedIds (before, testutil::parameterValues (processor->getParameters())).isEmpty());
+        EXPECT_FALSE (processor->isReloadPending()) << "nothing was loaded, nothing is prepared again";
+    }
+
+    // A save where no file can be written is reported too.
+    warnings.clear();
+    const auto blocker = folder.getChildFile ("a-file");
+    blocker.replaceWithText ("x");
+    EXPECT_FALSE (e.savePresetTo (blocker.getChildFile ("inside.vellicor2preset")));
+    EXPECT_EQ (warnings, juce::StringArray ({ "Save Failed: Could not save preset to file." }));
+
+    folder.deleteRecursively();
+}
+
+//==================================================================================================
+TEST_F (Commands, PasteWithAnEmptyClipboardStartsNoTransitionAndACopiedSlotPastesInsideOne)
+{
+    auto& e = openEditor();
+    settle();
+    playBlock();
+
+    ASSERT_FALSE (processor->getSlotManager().hasClipboard());
+    e.header.pasteButton.onClick();
+    EXPECT_TRUE (processor->isTransitionIdle()) << "an empty clipboard starts nothing";
+
+    testutil::setParam (processor->getParameters(), "wahMix", 0.3f);
+    e.header.copyButton.onClick();
+    EXPECT_TRUE (processor->isTransitionIdle()) << "copy needs no transition";
+    testutil::setParam (processor->getParameters(), "wahMix", 0.8f);
+
+    e.pasteSlot();
+    EXPECT_FALSE (processor->isTransitionIdle());
+    EXPECT_NEAR (value ("wahMix"), 0.8f, 0.001f) << "the paste waits for the silence";
+
+    finishTransition();
+    EXPECT_NEAR (value ("wahMix"), 0.3f, 0.001f);
+}
+
+TEST_F (Commands, ASlotClickSwitchesTheSlotAndTheButtonColoursFollow)
+{
+    auto& e = openEditor();
+    settle();
+    playBlock();
+    auto& slots = processor->getSlotManager();
+    ASSERT_EQ (slots.getCurrentSlot(), 0);
+
+    const auto filledSlot = [&e]
+    {
+        int filled = -1;
+
+        for (int i = 0; i < 6; ++i)
+            if (e.slotButtons[(size_t) i].findColour (juce::TextButton::buttonColourId) == e.lookAndFeel.fillColour)
+                filled = filled < 0 ? i : 99;
+
+        return filled;
+    };
+
+    // The button fires on mouse down.
+    auto& buttonD = e.slotButtons[3];
+    buttonD.mouseDown (testutil::mouseEvent (buttonD, { 5.0f, 5.0f }));
+    EXPECT_EQ (filledSlot(), 3) << "the requested slot is filled at once";
+
+    for (int i = 0; i < 50 && slots.getCurrentSlot() != 3; ++i)
+    {
+        playBlock();
+        testutil::runMessageLoopFor (2);
+    }
+
+    EXPECT_EQ (slots.getCurrentSlot(), 3);
+    e.updateSlotButtonColours();
+    EXPECT_EQ (filledSlot(), 3);
+}
+
+TEST_F (Commands, TheSlotArrowsPulseTheirParameterBackToZeroEvenWhenTheEditorCloses)
+{
+    auto& e = openEditor();
+    settle();
+
+    struct Case { const char* id; boTextButton BoEffectAudioProcessorEditor::* button; };
+
+    for (const auto& c : { Case { bo::ids::slot::snapshotSlotNext, &BoEffectAudioProcessorEditor::nextSlotButton },
+                           Case { bo::ids::slot::snapshotSlotPrev, &BoEffectAudioProcessorEditor::prevSlotButton } })
+    {
+        SCOPED_TRACE (c.id);
+        (e.*c.button).onClick();
+        EXPECT_FLOAT_EQ (value (c.id), 1.0f);
+        testutil::runMessageLoopFor (20);
+        EXPECT_FLOAT_EQ (value (c.id), 0.0f);
+    }
+
+    e.nextSlotButton.onClick();
+    editor.reset();
+    testutil::runMessageLoopFor (20);
+    EXPECT_FLOAT_EQ (value (bo::ids::slot::snapshotSlotNext), 0.0f) << "the pulse ends with the editor gone";
+}
+
+//==================================================================================================
+TEST_F (Commands, StripRandomiseBuildsEveryTabAndRandomisesItOncePerTransition)
+{
+    auto& e = openEditor(); // no settling: the Tone and Post tabs are not built yet
+    playBlock();
+    ASSERT_FALSE (e.postBuilt);
+
+    const auto defaults = testutil::parameterValues (processor->getParameters());
+    EXPECT_TRUE (e.runWholesale ([&e] { e.header.randomizationStrip.randomiseAction (1.0f); }));
+    EXPECT_TRUE (e.preBuilt && e.toneBuilt && e.postBuilt && e.bottomBound) << "every tab exists before the randomisation";
+    EXPECT_TRUE (testutil::changedIds (defaults, testutil::parameterValues (processor->getParameters())).isEmpty())
+        << "nothing changes before the output is silent";
+
+    // The second press while the first transition runs is refused.
+    e.randomiseAll (1.0f);
+    finishTransition();
+    const auto randomised = testutil::parameterValues (processor->getParameters());
+    const auto changed = testutil::changedIds (defaults, randomised);
+
+    for (const auto* prefix : { "comp", "flanger", "phaser", "wah", "flt1", "flt2", "amp", "comp2", "flanger2", "phaser2", "wah2" })
+    {
+        bool any = false;
+
+        for (const auto& id : changed)
+            any = any || belongsTo (id, prefix);
+
+        EXPECT_TRUE (any) << "no parameter of " << prefix << " was randomised";
+    }
+
+    for (int i = 0; i < 4; ++i)
+        playBlock();
+
+    EXPECT_TRUE (testutil::changedIds (randomised, testutil::parameterValues (processor->getParameters())).isEmpty())
+        << "the refused press did not randomise again";
+
+    // Reset brings every changed module parameter back to its default, inside a transition too.
+    e.resetAll();
+    EXPECT_FALSE (processor->isTransitionIdle());
+    finishTransition();
+    const auto reset = testutil::parameterValues (processor->getParameters());
+
+    for (const auto& id : changed)
+        for (const auto* prefix : { "comp", "flt1", "comp2", "wah2" })
+            if (belongsTo (id, prefix))
+                EXPECT_NEAR (reset.at (id), defaults.at (id), 1.0e-4f) << id;
+}
+
+TEST_F (Commands, AStripActionWhoseEditorClosedBeforeTheSilenceDoesNothing)
+{
+    openEditor();
+    playBlock();
+    const auto defaults = testutil::parameterValues (processor->getParameters());
+
+    editor->randomiseAll (1.0f);
+    editor.reset();
+    finishTransition();
+
+    EXPECT_TRUE (testutil::changedIds (defaults, testutil::parameterValues (processor->getParameters())).isEmpty());
+}
+
+//==================================================================================================
+TEST_F (Commands, TheHostsTunerSwitchOpensAndClosesTheTunerAsTheButtonWould)
+{
+    auto& e = openEditor();
+    settle();
+
+    testutil::setParam (processor->getParameters(), bo::ids::tunerEnabled, 1.0f);
+    EXPECT_TRUE (e.isTunerModalOpen());
+    EXPECT_TRUE (processor->isTunerEnabled());
+    EXPECT_TRUE (e.header.tunerButton.getToggleState());
+
+    testutil::setParam (processor->getParameters(), bo::ids::tunerEnabled, 0.0f);
+    EXPECT_FALSE (e.isTunerModalOpen());
+    EXPECT_FALSE (processor->isTunerEnabled());
+
+    // From a host's own thread the change arrives through the message loop.
+    testutil::callFromHostThread ([&] { processor->getParameters().getParameter (bo::ids::tunerEnabled)->setValueNotifyingHost (1.0f); });
+    ASSERT_TRUE (testutil::runMessageLoopUntil ([&] { return e.isTunerModalOpen(); }, 1000));
+
+    // A click on the dark background closes it and the switch goes off.
+    e.tunerBackground->onClick ({ 1, 1 });
+    ASSERT_TRUE (testutil::runMessageLoopUntil ([&] { return ! e.isTunerModalOpen(); }, 1000));
+    EXPECT_FLOAT_EQ (value (bo::ids::tunerEnabled), 0.0f);
+    EXPECT_FALSE (e.header.tunerButton.getToggleState());
+}
+
+TEST_F (Commands, AnEditorOpenedWhileTheTunerIsOnShowsTheTuner)
+{
+    testutil::setParam (processor->getParameters(), bo::ids::tunerEnabled, 1.0f);
+    auto& e = openEditor();
+    EXPECT_TRUE (e.isTunerModalOpen()) << "the output is muted: the tuner must show";
+    EXPECT_TRUE (processor->isTunerEnabled());
+}
+
+TEST_F (Commands, RestoringAStateOrPresetSavedWithTheTunerOnLeavesTheOutputPlaying)
+{
+    auto source = testutil::makeProcessor (48000.0, 256);
+    testutil::setParam (source->getParameters(), bo::ids::tunerEnabled, 1.0f);
+    juce::MemoryBlock state, preset;
+    source->getStateInformation (state);
+    source->getPresetState (preset);
+
+    for (const bool asPreset : { false, true })
+    {
+        SCOPED_TRACE (asPreset ? "preset" : "state");
+        processor = testutil::makeProcessor (48000.0, 256);
+
+        if (asPreset)
+            ASSERT_TRUE (processor->setPresetState (preset.getData(), (int) preset.getSize()));
+        else
+            processor->setStateInformation (state.getData(), (int) state.getSize());
+
+        EXPECT_FLOAT_EQ (value (bo::ids::tunerEnabled), 0.0f);
+
+        for (int i = 0; i < 4; ++i)
+            playBlock();
+
+        EXPECT_GT (block.getMagnitude (0, 256), 0.1f) << "muted by a restored tuner switch";
+    }
+}
+
+//==================================================================================================
+TEST_F (Commands, SettingsReachTheProcessorAndTheSaturator)
+{
+    auto& e = openEditor();
+    settle();
+    auto& saturator = processor->getEffectChain().getSaturator();
+
+    for (const int index : { 3, 0, 9 })
+    {
+        SCOPED_TRACE (index);
+        e.header.onOversamplingChanged (index);
+        const auto expected = juce::jlimit (0, 4, index);
+        EXPECT_EQ (processor->getOversamplingFactor(), expected);
+        playBlock();
+        EXPECT_EQ (saturator.getOversamplingFactor(), expected);
+        EXPECT_EQ (processor->getLatencySamples(), processor->getEffectChain().getLatencySamples()) << "the reported latency follows";
+    }
+
+    e.header.onADAAChanged (false);
+    EXPECT_FALSE (processor->getAntiAliasingEnabled());
+
+    e.header.onLooperLargeIconsChanged (true);
+    EXPECT_FLOAT_EQ (value (bo::ids::looper::displayLargeIcons), 1.0f);
+
+    e.header.onDisplaySignalLevelsChanged (false);
+    EXPECT_FALSE (processor->getDisplaySignalLevels());
+    EXPECT_FALSE (bo::SettingsManager::getInstance().getDisplaySignalLevels());
+}
+
+TEST_F (Commands, ARightClickOnASlotWithoutAHostMenuChangesNothing)
+{
+    auto& e = openEditor();
+    settle();
+    ASSERT_EQ (e.getHostContext(), nullptr) << "no host menus outside a plug-in host";
+
+    e.slotButtons[3].onRightClickAt ({ 10, 10 });
+    e.nextSlotButton.onRightClickAt ({ 10, 10 });
+    e.showHostParameterMenuForId ("noSuchParameter", { 10, 10 });
+    testutil::runMessageLoopFor (20);
+
+    EXPECT_EQ (processor->getSlotManager().getCurrentSlot(), 0);
+    EXPECT_EQ (processor->getSlotManager().getTargetSlot(), -1);
+    EXPECT_FLOAT_EQ (value (bo::ids::slot::snapshotSlotNext), 0.0f);
+}

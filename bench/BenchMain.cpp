@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
 
@@ -12,6 +13,10 @@ int main (int argc, char** argv)
     // The framework finds the user application-data folder under $HOME/.config on Linux.
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+
+    // Desktop windows without a window manager (the editor benchmarks under xvfb-run) need the
+    // framework to believe it runs an application, or the first X error (BadAtom) ends the process.
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
 
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);

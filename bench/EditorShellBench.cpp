@@ -6,9 +6,9 @@
 // one second of the editor's own timers at their rates (update timer 33 per second, header and
 // bottom-section meters 30 per second each, looper overlay 10 per second) and of the meter timers
 // of every effect panel of the three tabs (30 per second each, hidden or not) with nothing to show:
-// its time per second over one second is the share of one core they take. The whole program's
-// idle cost (the framework's timers and drawing included) is measured on the standalone program by
-// bench/standalone-idle-cpu.sh.
+// its time per second over one second is the share of one core they take. EditorIdleOnScreen is
+// the whole process's idle cost with the editor on a screen, art off and on; the standalone
+// program's (at its default settings) is measured by bench/standalone-idle-cpu.sh.
 
 #include "BenchHelpers.h"
 
@@ -16,6 +16,15 @@
 #include "gui/editor/BoEffectAudioProcessorEditor.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+namespace juce
+{
+// The framework's own message-loop step (its Linux message loop calls it): waits for and dispatches
+// one message. runDispatchLoopUntil polls with 1 ms sleeps instead, which would dominate an idle
+// measurement.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace
 {
@@ -107,3 +116,50 @@ static void EditorIdleSecond (benchmark::State& state)
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (EditorIdleSecond)->Unit (benchmark::kMicrosecond);
+
+// The whole process with the editor shown on a screen (run under xvfb-run), no audio flowing and no
+// input: its user and system time over ten seconds of a blocking message loop (as the standalone
+// program runs it), in percent of one core,
+// with the background art off (0) and on (1). Every thread counts: the framework's timers and
+// drawing, the editor's timers and the art's render worker.
+static void EditorIdleOnScreen (benchmark::State& state)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        state.SkipWithError ("needs a display (run under xvfb-run)");
+        return;
+    }
+
+    auto processor = makeBenchProcessor();
+    processor->setParameterArtEnabled (state.range (0) != 0);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (3000);   // tabs built, first paints done
+
+    const auto cpuSeconds = []
+    {
+        rusage usage {};
+        getrusage (RUSAGE_SELF, &usage);
+        return (double) (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+               + 1.0e-6 * (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    };
+
+    double cpu = 0.0, wall = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto cpuBefore = cpuSeconds();
+        const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
+
+        while (juce::Time::getMillisecondCounterHiRes() - wallBefore < 10000.0)
+            juce::dispatchNextMessageOnSystemQueue (false);
+
+        cpu += cpuSeconds() - cpuBefore;
+        wall += (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
+    }
+
+    state.counters["coreShare%"] = 100.0 * cpu / wall;
+    editor.reset();
+}
+BENCHMARK (EditorIdleOnScreen)->Arg (0)->Arg (1)->Iterations (1)->UseRealTime()->Unit (benchmark::kSecond);

@@ -10,6 +10,7 @@
 using bo::dsp::pitch::SplitRealFft;
 using bo::dsp::pitch::Stft;
 using bo::dsp::pitch::phasor;
+using bo::dsp::pitch::angleOf;
 
 namespace
 {
@@ -263,4 +264,22 @@ TEST (PitchFastMath, PhasorIsTheUnitVectorAtItsAngle)
         const auto got = phasor (turns);
         EXPECT_LT (std::abs (std::complex<double> (got) - expected), 3.0e-6) << turns << " turns";
     }
+}
+
+TEST (PitchFastMath, AngleOfMatchesTheLibrary)
+{
+    // Every octant and its borders, both signs of zero, and lengths far from 1.
+    for (const double degrees : { 0.0, 1.0e-3, 10.0, 44.999, 45.0, 45.001, 89.9, 90.0, 91.0, 135.0, 179.99, 180.0,
+                                  -0.5, -30.0, -45.0, -90.0, -120.0, -179.99 })
+    {
+        for (const double length : { 1.0e-6, 1.0, 3.0e4 })
+        {
+            const auto z = std::complex<float> (std::polar (length, degrees * juce::MathConstants<double>::pi / 180.0));
+            EXPECT_NEAR (angleOf (z), std::arg (z), 4.0e-7) << degrees << " degrees, length " << length;
+        }
+    }
+
+    EXPECT_EQ (angleOf ({}), 0.0f);
+    EXPECT_NEAR (angleOf ({ -1.0f, 0.0f }), juce::MathConstants<float>::pi, 4.0e-7);
+    EXPECT_NEAR (angleOf ({ -1.0f, -0.0f }), juce::MathConstants<float>::pi, 4.0e-7); // the library says -pi: the same angle
 }

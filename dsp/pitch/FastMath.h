@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <cstring>
@@ -45,6 +47,23 @@ inline std::complex<float> phasor (float turns) noexcept
     const auto s = y * (1.0f - y2 * (1.0f / 6.0f) * (1.0f - y2 * (1.0f / 20.0f) * (1.0f - y2 * (1.0f / 42.0f) * (1.0f - y2 * (1.0f / 72.0f) * (1.0f - y2 * (1.0f / 110.0f))))));
     const auto c = 1.0f - y2 * 0.5f * (1.0f - y2 * (1.0f / 12.0f) * (1.0f - y2 * (1.0f / 30.0f) * (1.0f - y2 * (1.0f / 56.0f) * (1.0f - y2 * (1.0f / 90.0f)))));
     return { c * c - s * s, 2.0f * s * c };
+}
+
+/** The angle of z in radians (-pi .. pi), as std::arg but without a library call: the arctangent
+    of the smaller part over the larger from its series fit on 0 .. 1 (error about 2e-8 before
+    rounding), then moved to z's octant. 0 for z = 0. */
+inline float angleOf (std::complex<float> z) noexcept
+{
+    const auto x = z.real(), y = z.imag();
+    const auto ax = std::abs (x), ay = std::abs (y);
+    const auto larger = std::max (ax, ay);
+    const auto a = larger > 0.0f ? std::min (ax, ay) / larger : 0.0f;
+    const auto s = a * a;
+    auto r = a * (1.0f + s * (-0.3333314528f + s * (0.1999355085f + s * (-0.1420889944f + s * (0.1065626393f
+                  + s * (-0.0752896400f + s * (0.0429096138f + s * (-0.0161657367f + s * 0.0028662257f))))))));
+    r = ay > ax ? 1.57079633f - r : r;
+    r = x < 0.0f ? 3.14159265f - r : r;
+    return y < 0.0f ? -r : r;
 }
 
 } // namespace bo::dsp::pitch

@@ -53,27 +53,11 @@ void FiveVoiceStretcher::configure (int newChannels, int block, int interval, bo
     peakSources.clear();
     peakSources.reserve ((size_t) bins / 2 + 1);
 
-    // Phase advance of each bin's centre frequency over one interval, and, backwards, that of
-    // fractions of a bin.
+    // Phase advance of each bin's centre frequency over one interval.
     rotation.resize ((size_t) bins);
 
     for (int b = 0; b < bins; ++b)
         rotation[(size_t) b] = std::polar (1.0f, (float) (juce::MathConstants<double>::twoPi * (b + 0.5) * analysis.getInterval() / fftSize));
-
-    // And of whole numbers of bins, -(bins - 1) .. bins - 1, exactly: whole turns are dropped in
-    // integers before the division.
-    shiftTurns.resize ((size_t) (2 * bins - 1));
-
-    for (int k = 1 - bins; k < bins; ++k)
-    {
-        const auto rest = (juce::int64) k * analysis.getInterval() % fftSize;
-        shiftTurns[(size_t) (k + bins - 1)] = std::polar (1.0f, (float) (juce::MathConstants<double>::twoPi * (double) rest / fftSize));
-    }
-
-    fractionTurns.resize ((size_t) fractionSteps + 1);
-
-    for (int k = 0; k <= fractionSteps; ++k)
-        fractionTurns[(size_t) k] = std::polar (1.0f, (float) (-juce::MathConstants<double>::twoPi * k / fractionSteps * analysis.getInterval() / fftSize));
 
     for (auto& v : voices)
     {
@@ -401,7 +385,7 @@ float FiveVoiceStretcher::peakSource (int strongest, float centroid) const noexc
         return centroid;
 
     const auto binsPerRadian = (float) fftSize / ((float) juce::MathConstants<double>::twoPi * (float) analysis.getInterval());
-    const auto offset = std::atan2 (change.imag(), change.real()) * binsPerRadian;
+    const auto offset = angleOf (change) * binsPerRadian;
     return std::abs (offset) <= 1.0f ? (float) strongest + offset : centroid;
 }
 
@@ -594,32 +578,35 @@ void FiveVoiceStretcher::formantStep (int v, int k) noexcept
     }
 }
 
-FiveVoiceStretcher::Complex FiveVoiceStretcher::sourceTurn (BinPosition at, int b) const noexcept
+void FiveVoiceStretcher::placeSources (int v) noexcept
 {
-    // The phase advance over the interval that moves a partial from its source position to bin b:
-    // that of the whole bins between them, turned back by the fraction of a bin. Positions outside
-    // the bins are counted from the nearest bin.
+    const auto* map = voices[(size_t) v].map.data();
+    auto* positions = sourcePositions.data();
+    auto* turns = sourceTurns.data();
+
+    for (int b = 0; b < bins; ++b)
+        positions[b] = BinPosition::of (map[b].source);
+
+    // The phase advance over the interval that moves a partial from its source position to bin b.
+    // Its whole turns are dropped in double precision, so that far-moved bins keep their fraction
+    // of a turn exactly. Both loops are straight, so the compiler runs them several bins at a time
+    // (the turns are written as pairs of floats: it does not do that for complex stores).
     if (! newSpectrum)
-        return Complex (1.0f);
-
-    const auto nearest = std::min (bins - 1, std::max (0, at.index));
-    const auto fraction = (float) (at.index - nearest) + at.weight;
-    Complex fractionTurn;
-
-    if (fraction >= 0.0f && fraction <= 1.0f)
     {
-        // From a table whose entries lie close enough for a straight line between two of them to
-        // keep the angle to about 1e-5 rad.
-        const auto x = fraction * (float) fractionSteps;
-        const auto k = std::min ((int) x, fractionSteps - 1);
-        fractionTurn = fractionTurns[(size_t) k] + (fractionTurns[(size_t) k + 1] - fractionTurns[(size_t) k]) * (x - (float) k);
-    }
-    else
-    {
-        fractionTurn = phasor (-fraction * (float) analysis.getInterval() / (float) fftSize);
+        std::fill (turns, turns + bins, Complex (1.0f));
+        return;
     }
 
-    return multiply (shiftTurns[(size_t) (b - nearest + bins - 1)], fractionTurn);
+    const auto turnsPerBin = (double) analysis.getInterval() / (double) fftSize;
+    auto* parts = reinterpret_cast<float*> (turns);
+
+    for (int b = 0; b < bins; ++b)
+    {
+        const auto t = ((double) b - (double) map[b].source) * turnsPerBin;
+        const auto turn = phasor ((float) (t - (double) (int) t));
+        parts[2 * b] = turn.real();
+        parts[2 * b + 1] = turn.imag();
+    }
 }
 
 void FiveVoiceStretcher::predict (int v, int ch) noexcept
@@ -627,14 +614,8 @@ void FiveVoiceStretcher::predict (int v, int ch) noexcept
     // The voice's steps run channel after channel: the first one places the map's sources and
     // their turns for the others.
     if (ch == 0)
-        predictChannel<true> (v, ch);
-    else
-        predictChannel<false> (v, ch);
-}
+        placeSources (v);
 
-template <bool placeSources>
-void FiveVoiceStretcher::predictChannel (int v, int ch) noexcept
-{
     auto& voice = voices[(size_t) v];
     const auto offset = (size_t) ch * (size_t) bins;
     const auto* energySource = (processFormants ? voice.inputEnergy.data() : inputEnergy.data()) + offset;
@@ -644,24 +625,13 @@ void FiveVoiceStretcher::predictChannel (int v, int ch) noexcept
     auto* predictionEnergy = voice.predictionEnergy.data() + offset;
     auto* predictionInput = voice.predictionInput.data() + offset;
     auto* out = voice.output.data() + offset;
-    auto* positions = sourcePositions.data();
-    auto* turns = sourceTurns.data();
+    const auto* positions = sourcePositions.data();
+    const auto* turns = sourceTurns.data();
 
     for (int b = 0; b < bins; ++b)
     {
-        BinPosition at;
-        Complex turn;
-
-        if constexpr (placeSources)
-        {
-            at = positions[b] = BinPosition::of (map[b].source);
-            turn = turns[b] = sourceTurn (at, b);
-        }
-        else
-        {
-            at = positions[b];
-            turn = turns[b];
-        }
+        const auto at = positions[b];
+        const auto turn = turns[b];
 
         const auto e = std::max (0.0f, map[b].gradient) * at.sample (energySource, bins);
         const auto e0 = predictionEnergy[b];

@@ -80,8 +80,8 @@ private:
     float peakSource (int strongest, float centroid) const noexcept;
     void peaksAndMap (int v) noexcept;
     void formantStep (int v, int k) noexcept;
+    void placeSources (int v) noexcept;
     void predict (int v, int ch) noexcept;
-    template <bool placeSources> void predictChannel (int v, int ch) noexcept;
     void rePredict (int v, int k) noexcept;
     void prepareTurns (const VoiceState& voice, int from, int end) noexcept;
     void rePredictDrawn (int v, int k) noexcept;
@@ -116,8 +116,6 @@ private:
         }
     };
 
-    [[gnu::always_inline]] inline Complex sourceTurn (BinPosition at, int b) const noexcept;
-
     int channels = 2, bins = 0, fftSize = 0;
     int longStep = 1; // the re-prediction's far neighbour: the FFT size over the interval, in bins
     int turnStride = 0;
@@ -125,9 +123,6 @@ private:
     std::vector<BinPosition> nearPositions, farPositions; // turnStride
     std::vector<BinPosition> sourcePositions;            // bins: the predicted voice's map sources
     std::vector<Complex> sourceTurns;                    // bins: advance from source position to bin
-    static constexpr int fractionSteps = 256;
-    std::vector<Complex> fractionTurns;                  // fractionSteps + 1: a fraction of a bin's advance, backwards
-    std::vector<Complex> shiftTurns;                     // 2 bins - 1: advance of -(bins - 1) .. bins - 1 bins
     float mainLobe = 1.0f; // half width of a partial's peak, in bins
     bool split = false;
 

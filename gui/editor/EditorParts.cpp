@@ -136,7 +136,7 @@ namespace
 namespace
 {
     /** The flow-line art behind the tab area. It takes the clicks that reach the empty ground
-        between the panels (seed points); while hidden it costs nothing. */
+        between the panels (seed points); hidden, it stops its timer and its worker sleeps. */
     class FlowArtBackground : public ArtBackground
     {
     public:
@@ -152,6 +152,9 @@ namespace
         void setSignalLevel (float level) override                                         { art.setSignalLevel (level); }
         void stopTimers() override                                                         { art.stopTimer(); }
         void resized() override                                                            { art.setBounds (getLocalBounds()); }
+
+        // The art runs its timer and worker only while it is itself visible: it follows this place.
+        void visibilityChanged() override                                                  { art.setVisible (isVisible()); }
 
     private:
         ParameterArtComponent art;

@@ -14,6 +14,7 @@ class CompressorAdvancedPanel : public EffectAdvancedPanel
 {
 public:
     explicit CompressorAdvancedPanel (boCustomLookAndFeel& lookAndFeel);
+    ~CompressorAdvancedPanel() override { detachListed(); }
 
     void attach (bo::dsp::Compressor& compressor, juce::AudioProcessorValueTreeState& tree, const juce::String& prefix);
 

@@ -23,9 +23,14 @@ EffectAdvancedPanel::EffectAdvancedPanel (boCustomLookAndFeel& lnf, const juce::
 
 EffectAdvancedPanel::~EffectAdvancedPanel()
 {
+    jassert (knobAttachments.empty() && toggleAttachments.empty());
+    strip.setCustomLookAndFeel (nullptr);
+}
+
+void EffectAdvancedPanel::detachListed()
+{
     knobAttachments.clear();
     toggleAttachments.clear();
-    strip.setCustomLookAndFeel (nullptr);
 }
 
 void EffectAdvancedPanel::listKnob (boRandomizableSlider& knob, const char* idSuffix, const juce::String& name,
@@ -56,8 +61,7 @@ void EffectAdvancedPanel::attachListed (juce::AudioProcessorValueTreeState& tree
 {
     parameters = &tree;
     idPrefix = prefix;
-    knobAttachments.clear();
-    toggleAttachments.clear();
+    detachListed();
 
     for (const auto& k : knobs)
         if (auto* parameter = tree.getParameter (idPrefix + k.suffix))

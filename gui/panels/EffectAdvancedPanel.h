@@ -53,6 +53,11 @@ protected:
     /** Binds the listed controls to prefix + suffix of the tree, replacing earlier attachments. */
     void attachListed (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix);
 
+    /** Releases the attachments of the listed controls. The controls are members of the concrete
+        panel and go before this base's destructor runs, so every concrete panel calls this first
+        thing in its destructor. */
+    void detachListed();
+
     /** The listed knobs in one row of [60] squares at y = [5] + [10] + B, [5] apart from x [5]; the
         strip at ([5], 0, its width, B). */
     void layoutStripAndKnobRow();

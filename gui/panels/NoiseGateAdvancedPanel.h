@@ -12,6 +12,7 @@ class NoiseGateAdvancedPanel : public EffectAdvancedPanel
 {
 public:
     explicit NoiseGateAdvancedPanel (boCustomLookAndFeel& lookAndFeel);
+    ~NoiseGateAdvancedPanel() override { detachListed(); }
 
     void attach (bo::dsp::NoiseGate& gate, juce::AudioProcessorValueTreeState& tree);
 

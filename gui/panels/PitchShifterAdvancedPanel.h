@@ -16,6 +16,7 @@ class PitchShifterAdvancedPanel : public EffectAdvancedPanel
 {
 public:
     explicit PitchShifterAdvancedPanel (boCustomLookAndFeel& lookAndFeel);
+    ~PitchShifterAdvancedPanel() override { detachListed(); }
 
     /** Binds the crossfade knob and the spectral settings to "ps" ids, shows the content of the
         algorithm (0 Octaver, 1 Signalsmith), sets the title and the size. */

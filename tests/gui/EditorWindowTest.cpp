@@ -1,6 +1,7 @@
 #include "EditorTestHelpers.h"
 
 #include "blocks/ParameterIds.h"
+#include "gui/art/ParameterArtComponent.h"
 
 // The editor window from a real processor, without a display: size and scale, the main layout,
 // tab switching and lazy building, the update timer's follow-up, and a clean end.
@@ -451,4 +452,32 @@ TEST_F (Editor, AStateLoadOnTheMessageThreadRefreshesTheSettings)
     EXPECT_FALSE (e.header.settingsPanel->adaaToggle.getToggleState()) << "the open panel shows the loaded settings";
     EXPECT_EQ (e.header.settingsPanel->oversamplingBox.getSelectedId(), 5);
     EXPECT_FALSE (e.parameterArt->isVisible());
+}
+
+TEST_F (Editor, SwitchedOffArtRunsNoTimer)
+{
+    // The art ticks and renders only while it shows: the setting reaches the art itself, not only
+    // the place that holds it (a running timer there would cost CPU with the art switched off).
+    const auto artTimerRunning = [] (juce::Component& place)
+    {
+        for (auto* child : place.getChildren())
+            if (auto* art = dynamic_cast<bo::gui::ParameterArtComponent*> (child))
+                return art->isTimerRunning();
+
+        ADD_FAILURE() << "no art in its place";
+        return false;
+    };
+
+    processor->setParameterArtEnabled (false);
+    auto& e = openEditor();
+    EXPECT_FALSE (artTimerRunning (*e.parameterArt)) << "opened with the art off";
+
+    e.header.showSettingsPanel();
+    ASSERT_NE (e.header.settingsPanel, nullptr);
+    auto& toggle = e.header.settingsPanel->parameterArtToggle;
+
+    toggle.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (artTimerRunning (*e.parameterArt));
+    toggle.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (artTimerRunning (*e.parameterArt));
 }

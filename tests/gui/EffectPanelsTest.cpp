@@ -16,25 +16,11 @@ Panel& as (EffectPanel& panel)
 
 using R = juce::Rectangle<int>;
 
-/** A child of a panel and where it must be at scale 1. */
-struct Placement
-{
-    const char* what;
-    std::function<juce::Component& (EffectPanel&)> child;
-    R bounds;
-};
-
 struct PanelLayout
 {
     juce::String panel;
     std::vector<Placement> placements;
 };
-
-template <typename Panel, typename Member>
-std::function<juce::Component& (EffectPanel&)> child (Member Panel::* member)
-{
-    return [member] (EffectPanel& p) -> juce::Component& { return as<Panel> (p).*member; };
-}
 
 } // namespace
 
@@ -256,16 +242,7 @@ TEST_F (EffectPanels, StripPressRaisesTheRetriggerRequest)
     {
         auto panel = build (row.panel);
         panel->setSize (400, 135);
-        setParam (tree(), row.enabledId, 1.0f);
-        play (4);
-        auto& fader = row.fader (proc().getEffectChain());
-        ASSERT_EQ (fader.getMix(), 1.0f) << row.panel;
-
-        click (panel->strip.gradientButton, mods::left, { 0.0f, 5.0f });
-        play (1, 64);
-        EXPECT_EQ (fader.getFadeState(), 2) << row.panel << ": no fade to the dry signal";
-        EXPECT_LT (fader.getMix(), 1.0f) << row.panel;
-        setParam (tree(), row.enabledId, 0.0f);
+        expectStripFadesToDry (*panel, row.fader (proc().getEffectChain()), row.enabledId, row.panel);
     }
 }
 
@@ -382,36 +359,7 @@ TEST_F (EffectPanels, ResetRestoresTheDefaults)
     for (const auto& row : rows)
     {
         auto panel = build (row.panel);
-        juce::StringArray all (row.restored);
-        all.addArray (row.kept);
-
-        // Every parameter off its default, far enough for ranges to cross their other end.
-        for (const auto& id : all)
-        {
-            auto* p = tree().getParameter (id);
-            ASSERT_NE (p, nullptr) << id;
-            p->setValueNotifyingHost (p->getDefaultValue() < 0.5f ? 0.93f : 0.07f);
-        }
-
-        runMessageLoopFor (20);
-        const auto before = parameterValues (tree());
-        panel->resetToDefaults();
-        runMessageLoopFor (20);
-
-        for (const auto& id : row.restored)
-        {
-            auto* p = tree().getParameter (id);
-            EXPECT_NEAR (p->getValue(), p->getDefaultValue(), 1.0e-3f) << row.panel << ": " << id << " was not reset";
-        }
-
-        const auto after = parameterValues (tree());
-
-        for (const auto& id : row.kept)
-            EXPECT_EQ (after.at (id), before.at (id)) << row.panel << ": " << id << " was reset";
-
-        // Back to the defaults for the next row.
-        for (const auto& id : all)
-            bo::gui::resetParameterToDefault (id, &tree());
+        expectResetRestoresDefaults (*panel, tree(), row.panel, row.restored, row.kept);
     }
 }
 
@@ -480,18 +428,7 @@ TEST_F (EffectPanels, MovingAControlChangesTheParameterAndTheSound)
                 << row.panel << ": " << row.changedId << " did not change";
 
         // The same 220 Hz tone through both, one second.
-        const auto a = toneThrough (*reference);
-        const auto b = toneThrough (*moved);
-
-        double difference = 0.0, level = 0.0;
-
-        for (int i = 0; i < 48000; ++i)
-        {
-            difference += std::pow (a.getSample (0, i) - b.getSample (0, i), 2.0);
-            level += std::pow (a.getSample (0, i), 2.0);
-        }
-
-        EXPECT_GT (difference, 1.0e-3 * level) << row.panel << ": the sound did not change";
+        EXPECT_GT (relativeDifference (*reference, *moved), 1.0e-3) << row.panel << ": the sound did not change";
         panel.reset();
     }
 }

@@ -121,17 +121,87 @@ inline juce::StringArray changedIds (const std::map<juce::String, float>& before
     return ids;
 }
 
-/** One second of a 220 Hz sine at -6 dBFS on both channels through the processor, in blocks of 256. */
-inline juce::AudioBuffer<float> toneThrough (BoEffectAudioProcessor& processor)
+/** One second of a sine at -6 dBFS (220 Hz unless given) on both channels through the processor,
+    in blocks of 256. */
+inline juce::AudioBuffer<float> toneThrough (BoEffectAudioProcessor& processor, double frequency = 220.0)
 {
     juce::AudioBuffer<float> buffer (2, 48000);
-    const auto tone = sine (220.0, 48000.0, 48000, 0.5f);
+    const auto tone = sine (frequency, 48000.0, 48000, 0.5f);
 
     for (int ch = 0; ch < 2; ++ch)
         buffer.copyFrom (ch, 0, tone.data(), 48000);
 
     processInBlocks (processor, buffer, 256);
     return buffer;
+}
+
+/** The same tone through two processors set up alike but for one control: the energy of the
+    difference of their outputs over the energy of the reference's, both channels. */
+inline double relativeDifference (BoEffectAudioProcessor& reference, BoEffectAudioProcessor& changed, double frequency = 220.0)
+{
+    const auto a = toneThrough (reference, frequency);
+    const auto b = toneThrough (changed, frequency);
+    double difference = 0.0, level = 0.0;
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+        {
+            difference += std::pow (a.getSample (ch, i) - b.getSample (ch, i), 2.0);
+            level += std::pow (a.getSample (ch, i), 2.0);
+        }
+
+    return level > 0.0 ? difference / level : difference;
+}
+
+/** A child of a panel and where it must be at scale 1. */
+struct Placement
+{
+    const char* what;
+    std::function<juce::Component& (bo::gui::EffectPanel&)> child;
+    juce::Rectangle<int> bounds;
+};
+
+/** The child of a panel of the given class, as a Placement finds it. */
+template <typename Panel, typename Member>
+std::function<juce::Component& (bo::gui::EffectPanel&)> child (Member Panel::* member)
+{
+    return [member] (bo::gui::EffectPanel& p) -> juce::Component& { return dynamic_cast<Panel&> (p).*member; };
+}
+
+/** Moves every parameter of restored and kept off its default (far enough for ranges to cross
+    their other end), runs the panel's reset, and expects restored at their defaults and kept
+    unchanged; then puts them all back to their defaults. */
+inline void expectResetRestoresDefaults (bo::gui::EffectPanel& panel, juce::AudioProcessorValueTreeState& tree, const juce::String& name,
+                                         const juce::StringArray& restored, const juce::StringArray& kept)
+{
+    juce::StringArray all (restored);
+    all.addArray (kept);
+
+    for (const auto& id : all)
+    {
+        auto* p = tree.getParameter (id);
+        ASSERT_NE (p, nullptr) << id;
+        p->setValueNotifyingHost (p->getDefaultValue() < 0.5f ? 0.93f : 0.07f);
+    }
+
+    runMessageLoopFor (20);
+    const auto before = parameterValues (tree);
+    panel.resetToDefaults();
+    runMessageLoopFor (20);
+
+    for (const auto& id : restored)
+    {
+        auto* p = tree.getParameter (id);
+        EXPECT_NEAR (p->getValue(), p->getDefaultValue(), 1.0e-3f) << name << ": " << id << " was not reset";
+    }
+
+    const auto after = parameterValues (tree);
+
+    for (const auto& id : kept)
+        EXPECT_EQ (after.at (id), before.at (id)) << name << ": " << id << " was reset";
+
+    for (const auto& id : all)
+        bo::gui::resetParameterToDefault (id, &tree);
 }
 
 /** Base of the panel tests: a prepared processor (48 kHz, blocks of 256) and the look and feel. */
@@ -166,6 +236,22 @@ protected:
         }
 
         return buffer;
+    }
+
+    /** Switches the effect on, lets it settle, presses the strip's "rnd" at its left edge (which
+        changes nothing) and expects the effect's fader to fade to the dry signal; then off again. */
+    void expectStripFadesToDry (bo::gui::EffectPanel& panel, bo::dsp::BypassFader& fader, const juce::String& enabledId,
+                                const juce::String& name)
+    {
+        setParam (tree(), enabledId, 1.0f);
+        play (4);
+        ASSERT_EQ (fader.getMix(), 1.0f) << name;
+
+        click (panel.strip.gradientButton, mods::left, { 0.0f, 5.0f });
+        play (1, 64);
+        EXPECT_EQ (fader.getFadeState(), 2) << name << ": no fade to the dry signal";
+        EXPECT_LT (fader.getMix(), 1.0f) << name;
+        setParam (tree(), enabledId, 0.0f);
     }
 
     std::unique_ptr<BoEffectAudioProcessor> processor;

@@ -1,6 +1,7 @@
 #include "MultibandSaturator.h"
 
 #include "SampleGuards.h"
+#include "VectorVersions.h"
 #include "blocks/ParameterIds.h"
 
 namespace bo::dsp
@@ -227,18 +228,6 @@ void MultibandSaturator::prepare (double newSampleRate, int newMaximumBlockSize,
 
     delayedInput.setSize (2, maximumBlockSize, false, false, true);
 
-    if (oversamplerBlockSize != maximumBlockSize || oversamplers[1][0] == nullptr)
-    {
-        for (size_t f = 1; f <= 4; ++f)
-            for (auto& os : oversamplers[f])
-            {
-                os = std::make_unique<juce::dsp::Oversampling<float>> (2, f, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
-                os->initProcessing ((size_t) maximumBlockSize);
-            }
-
-        oversamplerBlockSize = maximumBlockSize;
-    }
-
     // A pending factor is taken over here rather than on the audio thread.
     const auto pending = pendingFactor.exchange (-1);
     applyFactor (pending >= 0 ? pending : factorInEffect.load());
@@ -250,6 +239,9 @@ void MultibandSaturator::applyFactor (int factor) noexcept
     // on the audio thread when the oversampling setting changes.
     factorInEffect = factor;
     fader.prepare (maximumBlockSize);
+
+    if (factor > 0)
+        oversampler.setFactor (factor);
 
     const auto bandRate = sampleRate * (double) (1 << factor);
 
@@ -291,10 +283,7 @@ void MultibandSaturator::reset() noexcept
     for (auto& band : bands)
         band.clearState();
 
-    if (factorInEffect > 0)
-        for (auto& os : oversamplers[(size_t) factorInEffect])
-            if (os != nullptr)
-                os->reset();
+    oversampler.reset();
 
     for (auto& bandStates : shaperStates)
         for (auto& s : bandStates)
@@ -465,6 +454,27 @@ void MultibandSaturator::splitBands (float* const* channels, int channelCount, i
     }
 }
 
+void MultibandSaturator::ShortDelay::process (const float* in, float* out, int numSamples, int delay) noexcept
+{
+    // The inputs the ring keeps afterwards are taken before out (which may be in) is written.
+    std::array<float, 16> newest;
+    const auto kept = std::min (numSamples, 16);
+    std::copy (in + numSamples - kept, in + numSamples, newest.begin());
+
+    const auto fromRing = std::min (numSamples, delay);
+
+    if (numSamples > fromRing)
+        std::memmove (out + fromRing, in, sizeof (float) * (size_t) (numSamples - fromRing));
+
+    for (int i = 0; i < fromRing; ++i)
+        out[i] = ring[(size_t) ((position + i - delay) & 15)];
+
+    for (int i = 0; i < kept; ++i)
+        ring[(size_t) ((position + numSamples - kept + i) & 15)] = newest[(size_t) i];
+
+    position = (position + numSamples) & 15;
+}
+
 void MultibandSaturator::processOversampled (float* const* channels, int channelCount, int numSamples, const BlockValues& v) noexcept
 {
     const auto latency = latencyForFactor (factorInEffect);
@@ -473,41 +483,15 @@ void MultibandSaturator::processOversampled (float* const* channels, int channel
     // band stay aligned.
     for (size_t b = 0; b < numBands; ++b)
         for (int ch = 0; ch < channelCount; ++ch)
-        {
-            const auto* src = bandBuffers[b].getReadPointer (ch);
-            auto* dst = dryCopies[b].getWritePointer (ch);
-            auto& delay = dryBandDelay[b][(size_t) ch];
-
-            for (int i = 0; i < numSamples; ++i)
-                dst[i] = delay.process (src[i], latency);
-        }
+            dryBandDelay[b][(size_t) ch].process (bandBuffers[b].getReadPointer (ch), dryCopies[b].getWritePointer (ch), numSamples, latency);
 
     const auto ms = satMix.skip (numSamples);
     const auto mw = wsMix.skip (numSamples);
 
-    for (size_t b = 0; b < numBands; ++b)
-    {
-        auto& os = *oversamplers[(size_t) factorInEffect][b];
-        juce::dsp::AudioBlock<float> block (bandBuffers[b].getArrayOfWritePointers(), (size_t) channelCount, 0, (size_t) numSamples);
-        auto up = os.processSamplesUp (block);
-        const auto upSamples = (int) up.getNumSamples();
-        const auto scale = 1.0f / (float) upSamples;
-
-        for (int ch = 0; ch < channelCount; ++ch)
-        {
-            auto* data = up.getChannelPointer ((size_t) ch);
-
-            for (int k = 0; k < upSamples; ++k)
-            {
-                const auto t = (float) (k + 1) * scale;
-                data[k] = bandStep ((int) b, ch, data[k], v.asymmetry[b],
-                                    v.driveStart[b] + v.driveStep[b] * t, v.makeupStart[b] + v.makeupStep[b] * t,
-                                    ms, mw, v, bands[b].highPass);
-            }
-        }
-
-        os.processSamplesDown (block);
-    }
+    if (vectorVersions::avx2Active())
+        oversampleBandsAvx2 (channelCount, numSamples, v, ms, mw);
+    else
+        oversampleBandsBaseline (channelCount, numSamples, v, ms, mw);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -527,6 +511,180 @@ void MultibandSaturator::processOversampled (float* const* channels, int channel
                 sum += wetValue[b] * bandBuffers[b].getSample (ch, i) + dryValue[b] * dryCopies[b].getSample (ch, i);
 
             channels[ch][i] = outputHighPassState[(size_t) ch].process (outputHighPass, sum);
+        }
+    }
+}
+
+void MultibandSaturator::oversampleBandsBaseline (int channelCount, int numSamples, const BlockValues& v, float ms, float mw) noexcept
+{
+    oversampleBands (channelCount, numSamples, v, ms, mw);
+}
+
+BO_TARGET_AVX2 void MultibandSaturator::oversampleBandsAvx2 (int channelCount, int numSamples, const BlockValues& v, float ms, float mw) noexcept
+{
+    oversampleBands (channelCount, numSamples, v, ms, mw);
+}
+
+void MultibandSaturator::oversampleBands (int channelCount, int numSamples, const BlockValues& v, float ms, float mw) noexcept
+{
+    // Lane 2b + ch carries band b of channel ch; the lanes past them carry silence.
+    constexpr auto lanes = LaneOversampler::lanes;
+    LaneValues lv {};
+    lv.usedLanes = numBands * channelCount;
+    bool anyAdaa = false, allAdaa = true;
+
+    for (size_t b = 0; b < numBands; ++b)
+        for (int ch = 0; ch < channelCount; ++ch)
+        {
+            const auto l = (int) b * 2 + ch;
+            const auto& band = bands[b];
+            lv.asymmetry[l] = v.asymmetry[b];
+            lv.driveStart[l] = v.driveStart[b];
+            lv.driveStep[l] = v.driveStep[b];
+            lv.makeupStart[l] = v.makeupStart[b];
+            lv.makeupStep[l] = v.makeupStep[b];
+            lv.b[l] = v.bValue[b];
+            lv.b0[l] = band.highPass.b0;
+            lv.b1[l] = band.highPass.b1;
+            lv.b2[l] = band.highPass.b2;
+            lv.a1[l] = band.highPass.a1;
+            lv.a2[l] = band.highPass.a2;
+            lv.s1[l] = band.highPassState[(size_t) ch].s1;
+            lv.s2[l] = band.highPassState[(size_t) ch].s2;
+            lv.previous[l] = band.previousDriven[(size_t) ch];
+            lv.adaa[l] = v.clipAdaa[b];
+            anyAdaa = anyAdaa || v.clipAdaa[b];
+            allAdaa = allAdaa && v.clipAdaa[b];
+        }
+
+    for (int l = lv.usedLanes; l < lanes; ++l)
+        lv.b[l] = 1.0f;   // silent lanes: keep their soft clip finite
+
+    const auto factor = factorInEffect.load();
+    const auto scale = 1.0f / (float) (numSamples << factor);
+    auto* chunk = laneChunk.data();
+    auto* data = laneData.data();
+
+    for (int start = 0; start < numSamples; start += LaneOversampler::maxChunk)
+    {
+        const auto n = std::min (LaneOversampler::maxChunk, numSamples - start);
+
+        for (size_t b = 0; b < numBands; ++b)
+            for (int ch = 0; ch < channelCount; ++ch)
+            {
+                const auto* src = bandBuffers[b].getReadPointer (ch, start);
+
+                for (int i = 0; i < n; ++i)
+                    chunk[i * lanes + (int) b * 2 + ch] = src[i];
+            }
+
+        oversampler.up (chunk, data, n);
+
+        const auto count = n << factor, first = start << factor;
+
+        if (allAdaa)       laneSteps<1> (lv, data, count, first, scale, ms, mw, v);
+        else if (anyAdaa)  laneSteps<2> (lv, data, count, first, scale, ms, mw, v);
+        else               laneSteps<0> (lv, data, count, first, scale, ms, mw, v);
+
+        oversampler.down (data, chunk, n);
+
+        for (size_t b = 0; b < numBands; ++b)
+            for (int ch = 0; ch < channelCount; ++ch)
+            {
+                auto* dst = bandBuffers[b].getWritePointer (ch, start);
+
+                for (int i = 0; i < n; ++i)
+                    dst[i] = chunk[i * lanes + (int) b * 2 + ch];
+            }
+    }
+
+    oversampler.endBlock();
+
+    for (size_t b = 0; b < numBands; ++b)
+        for (int ch = 0; ch < channelCount; ++ch)
+        {
+            const auto l = (int) b * 2 + ch;
+            bands[b].highPassState[(size_t) ch].s1 = lv.s1[l];
+            bands[b].highPassState[(size_t) ch].s2 = lv.s2[l];
+            bands[b].previousDriven[(size_t) ch] = lv.previous[l];
+        }
+}
+
+template <int clipMode>
+void MultibandSaturator::laneSteps (LaneValues& lv, float* data, int count, int firstIndex, float scale,
+                                    float ms, float mw, const BlockValues& v) noexcept
+{
+    // The band step of bandStep for every lane at once, the same operations in the same order.
+    // clipMode: 0 every band without anti-aliasing, 1 every band with it, 2 mixed.
+    constexpr auto lanes = LaneOversampler::lanes;
+
+    for (int k = 0; k < count; ++k)
+    {
+        auto* x = data + k * lanes;
+        const auto t = (float) (firstIndex + k + 1) * scale;
+        alignas (32) float u[lanes], drive[lanes], makeup[lanes];
+
+        for (int l = 0; l < lanes; ++l)
+        {
+            const auto a = lv.asymmetry[l];
+            const auto in = x[l];
+            const auto factor = a >= 0.0f ? (in < 0.0f ? 1.0f - a : 1.0f) : (in >= 0.0f ? 1.0f + a : 1.0f);
+            u[l] = in * factor;
+            drive[l] = lv.driveStart[l] + lv.driveStep[l] * t;
+            makeup[l] = lv.makeupStart[l] + lv.makeupStep[l] * t;
+        }
+
+        if (v.runClip)
+        {
+            for (int l = 0; l < lanes; ++l)
+            {
+                const auto y = lv.b0[l] * u[l] + lv.s1[l];
+                lv.s1[l] = lv.b1[l] * u[l] - lv.a1[l] * y + lv.s2[l];
+                lv.s2[l] = lv.b2[l] * u[l] - lv.a2[l] * y;
+
+                const auto driven = y * drive[l];
+                const auto bb = lv.b[l];
+                float clip;
+
+                if constexpr (clipMode == 0)
+                {
+                    clip = driven / std::sqrt (driven * driven + bb);
+                }
+                else
+                {
+                    const auto p = lv.previous[l];
+                    const auto smoothed = (driven + p) / (std::sqrt (p * p + bb) + std::sqrt (driven * driven + bb));
+
+                    if constexpr (clipMode == 1)
+                    {
+                        clip = smoothed;
+                        lv.previous[l] = driven;
+                    }
+                    else
+                    {
+                        clip = lv.adaa[l] ? smoothed : driven / std::sqrt (driven * driven + bb);
+                        lv.previous[l] = lv.adaa[l] ? driven : p;
+                    }
+                }
+
+                x[l] = clip * makeup[l] * ms;
+            }
+        }
+        else
+        {
+            for (int l = 0; l < lanes; ++l)
+                x[l] = 0.0f;
+        }
+
+        if (v.runShaper)
+        {
+            for (int l = 0; l < lv.usedLanes; ++l)
+            {
+                const auto w = u[l] * drive[l];
+                auto& state = shaperStates[(size_t) (l / 2)][(size_t) (l % 2)];
+                const auto shaped = v.shaperAdaa ? audioCurve->processAdaa (w, state) : audioCurve->lookup (w);
+                x[l] += shaped * makeup[l] * mw;
+            }
         }
     }
 }
@@ -602,11 +760,7 @@ void MultibandSaturator::processBlock (float* const* channels, int channelCount,
         for (int ch = 0; ch < channelCount; ++ch)
         {
             auto* dst = mono ? channels[ch] : delayedInput.getWritePointer (ch);
-            auto& delay = inputDelay[(size_t) ch];
-
-            for (int i = 0; i < numSamples; ++i)
-                dst[i] = delay.process (channels[ch][i], latency);
-
+            inputDelay[(size_t) ch].process (channels[ch], dst, numSamples, latency);
             dryReference[ch] = dst;
         }
     }
@@ -635,7 +789,7 @@ void MultibandSaturator::processBlock (float* const* channels, int channelCount,
         prepareBlockValues (v, numSamples);
         splitBands (channels, channelCount, numSamples);
 
-        if (! mono && factorInEffect > 0 && oversamplers[(size_t) factorInEffect][0] != nullptr)
+        if (! mono && factorInEffect > 0)
             processOversampled (channels, channelCount, numSamples, v);
         else
             processBaseRate (channels, channelCount, numSamples, v, mono);

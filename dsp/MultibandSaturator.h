@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EffectShape.h"
+#include "LaneOversampler.h"
 #include "ToneBiquad.h"
 #include "WaveshaperCurveModel.h"
 #include "blocks/BypassFader.h"
@@ -87,18 +88,26 @@ private:
     /** A delay of up to 15 samples: latency compensation of the dry paths. */
     struct ShortDelay
     {
-        std::array<float, 16> ring {};
+        std::array<float, 16> ring {};   // the last 16 inputs, the newest at position - 1
         int position = 0;
 
-        float process (float x, int delay) noexcept
-        {
-            ring[(size_t) position] = x;
-            const auto y = ring[(size_t) ((position - delay) & 15)];
-            position = (position + 1) & 15;
-            return y;
-        }
+        /** Delays a block by delay samples (0 to 15); in and out may be the same. */
+        void process (const float* in, float* out, int numSamples, int delay) noexcept;
 
         void clear() noexcept { ring.fill (0.0f); position = 0; }
+    };
+
+    /** Per lane of the oversampler (band b, channel ch in lane 2b + ch): the block values and
+        the soft clip's filter and anti-aliasing memories. */
+    struct alignas (32) LaneValues
+    {
+        static constexpr int lanes = LaneOversampler::lanes;
+
+        float asymmetry[lanes], driveStart[lanes], driveStep[lanes], makeupStart[lanes], makeupStep[lanes], b[lanes];
+        float b0[lanes], b1[lanes], b2[lanes], a1[lanes], a2[lanes];
+        float s1[lanes], s2[lanes], previous[lanes];
+        bool adaa[lanes];
+        int usedLanes;
     };
 
     struct BlockValues
@@ -113,6 +122,16 @@ private:
     void prepareBlockValues (BlockValues& v, int numSamples) noexcept;
     void splitBands (float* const* channels, int numChannels, int numSamples) noexcept;
     void processOversampled (float* const* channels, int numChannels, int numSamples, const BlockValues& v) noexcept;
+
+    /** The oversampled nonlinear part of all bands and channels, in the band buffers, in the two
+        vector versions of VectorVersions.h. */
+    void oversampleBandsBaseline (int channelCount, int numSamples, const BlockValues& v, float ms, float mw) noexcept;
+    void oversampleBandsAvx2 (int channelCount, int numSamples, const BlockValues& v, float ms, float mw) noexcept;
+    [[gnu::always_inline]] inline void oversampleBands (int channelCount, int numSamples, const BlockValues& v, float ms, float mw) noexcept;
+
+    template <int clipMode>
+    [[gnu::always_inline]] inline void laneSteps (LaneValues& lv, float* data, int count, int firstIndex, float scale,
+                                                  float ms, float mw, const BlockValues& v) noexcept;
     void processBaseRate (float* const* channels, int numChannels, int numSamples, const BlockValues& v, bool limitOutput) noexcept;
     void processBlock (float* const* channels, int numChannels, int numSamples, bool mono) noexcept;
     void removeListeners();
@@ -136,10 +155,11 @@ private:
     int maximumBlockSize = 0;
     int numChannels = 2;
 
-    // Oversamplers for every factor (index 1 to 4) and band, made in prepare, so that a factor
-    // change on the audio thread only switches between them and allocates nothing.
-    std::array<std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, numBands>, 5> oversamplers;
-    int oversamplerBlockSize = 0, oversamplerChannels = 0;
+    // One oversampler for the three bands of both channels, a lane each; a factor change on the
+    // audio thread only sets its factor and allocates nothing.
+    LaneOversampler oversampler;
+    alignas (32) std::array<float, LaneOversampler::maxChunkUp * LaneOversampler::lanes> laneData {};
+    alignas (32) std::array<float, LaneOversampler::maxChunk * LaneOversampler::lanes> laneChunk {};
 
     std::atomic<int> factorInEffect { 2 };
     std::atomic<int> pendingFactor { -1 };

@@ -301,3 +301,43 @@ TEST (MultibandSaturator, ProcessingAllocatesNothingAlsoOnAFactorChange)
         EXPECT_EQ (m.getOversamplingFactor(), factor);
     }
 }
+
+// The oversampled bands run in a baseline and an AVX2 version (the processor picks); both give
+// the same samples, bit for bit, at every factor, with and without anti-aliasing, with both paths
+// mixed in, drive, asymmetry and dry shares, in blocks that do not divide into the oversampler's
+// chunks.
+TEST (MultibandSaturator, VectorVersionsGiveIdenticalOutput)
+{
+    struct Case { int factor; bool antiAliasing; float wsMix; };
+    const Case cases[] = { { 1, true, 0.0f }, { 2, true, 0.5f }, { 2, false, 0.0f }, { 3, false, 0.7f }, { 4, true, 0.3f } };
+    const auto notes = testutil::readAudioFile (testutil::recordingFile ("clean-riff.wav"));
+    ASSERT_GT (notes.getNumSamples(), 48000);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("factor ") + juce::String (c.factor) + (c.antiAliasing ? " with" : " without") + " anti-aliasing");
+
+        testutil::expectVectorVersionsIdentical ([&]
+        {
+            MultibandSaturator m;
+            SaturatorSettings s;
+            s.factor = c.factor;
+            s.antiAliasing = c.antiAliasing;
+            s.wsMix = c.wsMix;
+            s.saturation = { 12.0f, 24.0f, 6.0f };
+            s.asymmetry = { 0.5f, -0.3f, 0.0f };
+            s.dry = { 0.2f, 0.0f, 0.4f };
+            setUp (m, s, fs, 100);
+
+            juce::AudioBuffer<float> b (2, 48000);
+            b.copyFrom (0, 0, notes, 0, 0, 48000);
+            b.copyFrom (1, 0, notes, 0, 0, 48000);
+            b.applyGain (1, 0, 48000, -0.6f);   // the channels differ
+
+            for (int start = 0; start + 100 <= b.getNumSamples(); start += 100)
+                m.processStereo (b.getWritePointer (0, start), b.getWritePointer (1, start), 100);
+
+            return b;
+        });
+    }
+}

@@ -1,7 +1,6 @@
 #include "DynamicsTestHelpers.h"
 #include "blocks/ParameterIds.h"
 #include "dsp/NoiseGate.h"
-#include "dsp/VectorVersions.h"
 
 #include <gtest/gtest.h>
 
@@ -196,9 +195,8 @@ TEST (NoiseGate, VectorVersionsGiveIdenticalOutput)
     for (size_t i = 0; i < notes.size(); ++i)
         notes[i] += hiss[i];
 
-    auto run = [&] (bool baselineOnly)
+    expectVectorVersionsIdentical ([&]
     {
-        bo::dsp::vectorVersions::setBaselineOnly (baselineOnly);
         bo::dsp::NoiseGate gate;
         gate.attach (nullptr);
         gate.parameterChanged (gid::filterBandThreshold, 30.0f);
@@ -212,13 +210,6 @@ TEST (NoiseGate, VectorVersionsGiveIdenticalOutput)
         for (int start = 0; start + 128 <= b.getNumSamples(); start += 128)
             gate.processStereo (b.getWritePointer (0, start), b.getWritePointer (1, start), 128);
 
-        bo::dsp::vectorVersions::setBaselineOnly (false);
         return b;
-    };
-
-    const auto baseline = run (true), picked = run (false);
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < baseline.getNumSamples(); ++i)
-            ASSERT_EQ (baseline.getSample (ch, i), picked.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/BoEffectAudioProcessor.h"
+#include "dsp/VectorVersions.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -166,6 +167,24 @@ inline juce::AudioBuffer<float> readAudioFile (const juce::File& file, double* s
         *sampleRateOut = reader->sampleRate;
 
     return buffer;
+}
+
+/** Runs render() once with every two-version vector loop held to its baseline and once with the
+    versions the processor picks (AVX2 where it has it), and expects the same samples, bit for bit. */
+template <typename Render>
+void expectVectorVersionsIdentical (Render&& render)
+{
+    bo::dsp::vectorVersions::setBaselineOnly (true);
+    const juce::AudioBuffer<float> baseline = render();
+    bo::dsp::vectorVersions::setBaselineOnly (false);
+    const juce::AudioBuffer<float> picked = render();
+
+    ASSERT_EQ (baseline.getNumChannels(), picked.getNumChannels());
+    ASSERT_EQ (baseline.getNumSamples(), picked.getNumSamples());
+
+    for (int ch = 0; ch < baseline.getNumChannels(); ++ch)
+        for (int i = 0; i < baseline.getNumSamples(); ++i)
+            ASSERT_EQ (baseline.getSample (ch, i), picked.getSample (ch, i)) << "channel " << ch << ", sample " << i;
 }
 
 /** Folder for measured responses that failed, so they can be looked at. */

@@ -178,6 +178,11 @@ public:
         BoEffectAudioProcessorEditor* editor;
         bool lastCalibrationRunning = false;
         std::array<float, bo::gui::BottomSectionPanels::maxVisualiserSamples> leftSamples {}, rightSamples {};
+
+        // The samples last handed to the visualiser, and whether its waveform display took them.
+        std::array<float, bo::gui::BottomSectionPanels::maxVisualiserSamples> pushedLeft {}, pushedRight {};
+        int pushedCount = -1;
+        bool pushedWaveform = false;
     };
 
     /** A one-shot timer owned by the editor (so nothing of it outlives the editor). */

@@ -4,6 +4,8 @@
 #include "core/BoEffectAudioProcessor.h"
 #include "core/SettingsManager.h"
 
+#include <algorithm>
+
 //==================================================================================================
 BoEffectAudioProcessorEditor::CallOutOverlay::CallOutOverlay()
 {
@@ -190,7 +192,23 @@ void BoEffectAudioProcessorEditor::UpdateTimer::timerCallback()
         {
             const auto n = bo::gui::BottomSectionPanels::samplesWanted (demand);
             p.readVisualizerSamples (leftSamples.data(), rightSamples.data(), n);
-            panels.pushVisualiserSamples (leftSamples.data(), rightSamples.data(), n);
+
+            // The waveform of the very samples it shows already looks the same: with no audio
+            // flowing (or silence filling the ring) it is not handed over, so nothing is redrawn.
+            // The spectrum displays get every read (their smoothing and scrolling move on).
+            const auto waveform = demand.displayMode == 0;
+            const auto unchanged = waveform && pushedWaveform && n == pushedCount
+                                   && std::equal (leftSamples.begin(), leftSamples.begin() + n, pushedLeft.begin())
+                                   && std::equal (rightSamples.begin(), rightSamples.begin() + n, pushedRight.begin());
+
+            if (! unchanged)
+            {
+                panels.pushVisualiserSamples (leftSamples.data(), rightSamples.data(), n);
+                std::copy (leftSamples.begin(), leftSamples.begin() + n, pushedLeft.begin());
+                std::copy (rightSamples.begin(), rightSamples.begin() + n, pushedRight.begin());
+                pushedCount = n;
+                pushedWaveform = waveform;
+            }
         }
     }
 

@@ -4,6 +4,7 @@
 #include "gui/art/ParameterArtComponent.h"
 #include "gui/art/ThemeEditorComponent.h"
 #include "gui/boCustomLookAndFeel.h"
+#include "gui/panels/LimiterComponent.h"
 #include "gui/views/AdvancedLooperComponent.h"
 #include "gui/views/LooperComponent.h"
 #include "gui/views/TunerComponent.h"
@@ -59,14 +60,14 @@ namespace
         TunerComponent tuner;
     };
 
-    /** The looper panels (simple and advanced), the limiter's place and the visualiser. */
+    /** The looper panels (simple and advanced), the limiter panel and the visualiser. */
     class EditorBottomPanels : public BottomSectionPanels
     {
     public:
         explicit EditorBottomPanels (boCustomLookAndFeel& lookAndFeel)
             : simpleLooper (lookAndFeel),
               advancedLooper (lookAndFeel),
-              limiter (lookAndFeel, "limiter"),
+              limiter (lookAndFeel),
               visualiser (lookAndFeel)
         {
         }
@@ -81,6 +82,7 @@ namespace
             auto& chain = processor.getEffectChain();
             simpleLooper.attach (chain.getLooper(), processor.getParameters());
             advancedLooper.attach (chain.getAdvancedLooper(), processor.getParameters());
+            limiter.attach (chain.getLimiter(), processor.getParameters());
         }
 
         int getLooperState (bool advanced) const override
@@ -128,7 +130,7 @@ namespace
     private:
         LooperComponent simpleLooper;
         AdvancedLooperComponent advancedLooper;
-        PanelPlaceholder limiter;
+        LimiterComponent limiter;
         VisualizerComponent visualiser;
     };
 }

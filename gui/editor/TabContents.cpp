@@ -218,19 +218,20 @@ void ToneTabContent::buildPanels (BoEffectAudioProcessor& processor)
     auto& chain = processor.getEffectChain();
     auto& tree = processor.getParameters();
 
-    equaliserSlot1 = std::make_unique<PanelPlaceholder> (lnf, "equaliser 1");
+    equaliserSlot1 = std::make_unique<EQSelectorComponent> (lnf);
     filter1 = std::make_unique<HpLpComponent> (lnf);
-    equaliserSlot2 = std::make_unique<PanelPlaceholder> (lnf, "equaliser 2");
+    equaliserSlot2 = std::make_unique<EQSelectorComponent> (lnf);
     filter2 = std::make_unique<HpLpComponent> (lnf);
     saturator = std::make_unique<MultibandSaturatorComponent> (lnf);
-    cabinet = std::make_unique<PanelPlaceholder> (lnf, "cabinet");
+    cabinet = std::make_unique<CabSimulator2Component> (lnf);
 
-    bindPanel (*equaliserSlot1, processor, {});
+    bindPanel (*equaliserSlot1, processor, [&] {
+        equaliserSlot1->attachToEqualisers (processor, "eq1", "geq1", "peq1", chain.getGraphicEQ (0), chain.getParametricEQ (0)); });
     bindPanel (*filter1, processor, [&] { filter1->attach (chain.getFilter1(), tree, "flt1"); });
     bindPanel (*saturator, processor, [&] { saturator->attach (chain.getSaturator(), tree); });
-    bindPanel (*equaliserSlot2, processor, {});
+    bindPanel (*equaliserSlot2, processor, [&] { equaliserSlot2->attach (processor, "eq2", "geq2", "peq2"); });
     bindPanel (*filter2, processor, [&] { filter2->attach (chain.getFilter2(), tree, "flt2"); });
-    bindPanel (*cabinet, processor, {});
+    bindPanel (*cabinet, processor, [&] { cabinet->attach (chain.getCabinet(), tree); });
 
     giveRandomization ({ equaliserSlot1.get(), filter1.get(), equaliserSlot2.get(), filter2.get(), saturator.get(), cabinet.get() },
                        processor);
@@ -238,8 +239,8 @@ void ToneTabContent::buildPanels (BoEffectAudioProcessor& processor)
     // The strip randomises or resets the group "tone" through the registry, then the curve and the
     // bands of the equaliser view each slot shows.
     strip->setRegistry (&processor.getRandomizationRegistry());
-    strip->setOnRandomize ([this] (float amount) { randomiseEqualiserBands (amount); });
-    strip->setOnReset ([this] { resetEqualiserBands(); });
+    strip->setOnRandomize ([this] (float amount) { randomiseEqualiserViews (amount); });
+    strip->setOnReset ([this] { resetEqualiserViews(); });
     addAndMakeVisible (*strip);
 }
 
@@ -270,7 +271,7 @@ void ToneTabContent::layoutPanels()
     saturator->setBounds (x0, y2, W - scaled (55.0f), scaled (135.0f));
     equaliserSlot2->setBounds (x0, y3, we, hp);
     filter2->setBounds (xf, y3, wf, hp);
-    cabinet->setBounds (x0, y3 + scaled (150.0f), scaled (515.0f), scaled (105.0f));
+    cabinet->setBounds (cabinet->getPreferredBounds().withPosition (x0, y3 + scaled (150.0f)));
 }
 
 void ToneTabContent::setModulationManager (boModulationManager* manager)
@@ -281,11 +282,40 @@ void ToneTabContent::setModulationManager (boModulationManager* manager)
 
 void ToneTabContent::randomiseEqualiserBands (float amount)
 {
-    juce::ignoreUnused (amount);
+    if (! panelsCreated)
+        return;
+
+    equaliserSlot1->randomiseParametricBands (amount);
+    equaliserSlot2->randomiseParametricBands (amount);
 }
 
 void ToneTabContent::resetEqualiserBands()
 {
+    if (! panelsCreated)
+        return;
+
+    equaliserSlot1->initParametricBands();
+    equaliserSlot2->initParametricBands();
+}
+
+void ToneTabContent::randomiseEqualiserViews (float amount)
+{
+    if (! panelsCreated)
+        return;
+
+    equaliserSlot1->randomiseGraphicCurve();
+    equaliserSlot2->randomiseGraphicCurve();
+    randomiseEqualiserBands (amount);
+}
+
+void ToneTabContent::resetEqualiserViews()
+{
+    if (! panelsCreated)
+        return;
+
+    equaliserSlot1->initGraphicCurve();
+    equaliserSlot2->initGraphicCurve();
+    resetEqualiserBands();
 }
 
 //==================================================================================================
@@ -304,19 +334,21 @@ void PostTabContent::buildPanels (BoEffectAudioProcessor& processor)
     flanger = std::make_unique<FlangerComponent> (lnf);
     phaser = std::make_unique<PhaserComponent> (lnf);
     wah = std::make_unique<WahComponent> (lnf);
-    tremolo = std::make_unique<PanelPlaceholder> (lnf, "tremolo");
-    reverb = std::make_unique<PanelPlaceholder> (lnf, "reverb");
-    delay = std::make_unique<PanelPlaceholder> (lnf, "delay");
-    output = std::make_unique<PanelPlaceholder> (lnf, "output");
+    tremolo = std::make_unique<TremoloComponent> (lnf);
+    reverb = std::make_unique<ReverbComponent> (lnf);
+    delay = std::make_unique<DelayComponent> (lnf);
+    output = std::make_unique<OutputComponent> (lnf);
 
     bindPanel (*compressor, processor, [&] { compressor->attach (chain.getCompressor (1), tree, "comp2"); }, "post compressor");
     bindPanel (*flanger, processor, [&] { flanger->attach (chain.getFlanger (1), tree, "flanger2"); }, "post flanger");
     bindPanel (*phaser, processor, [&] { phaser->attach (chain.getPhaser (1), tree, "phaser2"); }, "post phaser");
     bindPanel (*wah, processor, [&] { wah->attach (chain.getWah (1), tree, "wah2"); }, "post wah");
-    bindPanel (*tremolo, processor, {});
-    bindPanel (*reverb, processor, {});
-    bindPanel (*delay, processor, {});
-    bindPanel (*output, processor, {});
+    bindPanel (*tremolo, processor, [&] { tremolo->attach (chain.getTremolo(), tree); });
+    bindPanel (*reverb, processor, [&] { reverb->attach (chain.getReverb(), tree); });
+    bindPanel (*delay, processor, [&] { delay->attach (chain.getDelay(), tree); });
+    bindPanel (*output, processor, [&] { output->attach (tree); });
+    output->setLevelSources ([&processor] { return processor.getPreOutputStageLevel(); },
+                             [&processor] { return processor.getOutputLevel(); });
 
     giveRandomization ({ reverb.get(), tremolo.get(), delay.get(), output.get(), compressor.get(), flanger.get(), phaser.get(), wah.get() },
                        processor);

@@ -3,14 +3,20 @@
 #include "EditorParts.h"
 #include "gui/controls/ControlGestures.h"
 #include "gui/controls/boRandomizationControlStrip.h"
+#include "gui/panels/CabSimulator2Component.h"
 #include "gui/panels/CompressorComponent.h"
+#include "gui/panels/DelayComponent.h"
+#include "gui/panels/EQSelectorComponent.h"
 #include "gui/panels/FlangerComponent.h"
 #include "gui/panels/HpLpComponent.h"
 #include "gui/panels/MultibandSaturatorComponent.h"
 #include "gui/panels/NoiseGateComponent.h"
+#include "gui/panels/OutputComponent.h"
 #include "gui/panels/PhaserComponent.h"
 #include "gui/panels/PitchShifterComponent.h"
+#include "gui/panels/ReverbComponent.h"
 #include "gui/panels/TestAudioGeneratorComponent.h"
+#include "gui/panels/TremoloComponent.h"
 #include "gui/panels/WahComponent.h"
 #include "gui/views/TestAudioPlayerComponent.h"
 
@@ -39,8 +45,7 @@ namespace bo::gui
 
     randomiseAll / resetAll (the header strip's wholesale commands) call each panel's randomise or
     resetToDefaults in declaration order; getPanelBounds tells the parameter art where the panels
-    are. Before createPanels the content is empty and all of them do nothing. A panel whose class
-    does not exist yet is a PanelPlaceholder of the right size. Message thread only. */
+    are. Before createPanels the content is empty and all of them do nothing. Message thread only. */
 class TabContent : public juce::Component
 {
 public:
@@ -137,12 +142,17 @@ public:
     void randomiseEqualiserBands (float amount);
     void resetEqualiserBands();
 
-    std::unique_ptr<PanelPlaceholder> equaliserSlot1;
+    /** The Tone strip's own follow-up after its group's randomise or reset: the graphic curve,
+        then the parametric bands, of the view each slot shows. */
+    void randomiseEqualiserViews (float amount);
+    void resetEqualiserViews();
+
+    std::unique_ptr<EQSelectorComponent> equaliserSlot1;
     std::unique_ptr<HpLpComponent> filter1;
-    std::unique_ptr<PanelPlaceholder> equaliserSlot2;
+    std::unique_ptr<EQSelectorComponent> equaliserSlot2;
     std::unique_ptr<HpLpComponent> filter2;
     std::unique_ptr<MultibandSaturatorComponent> saturator;
-    std::unique_ptr<PanelPlaceholder> cabinet;
+    std::unique_ptr<CabSimulator2Component> cabinet;
     std::unique_ptr<bo::boRandomizationControlStrip> strip;
 
     void resized() override;
@@ -164,10 +174,10 @@ public:
     std::unique_ptr<FlangerComponent> flanger;
     std::unique_ptr<PhaserComponent> phaser;
     std::unique_ptr<WahComponent> wah;
-    std::unique_ptr<PanelPlaceholder> tremolo;
-    std::unique_ptr<PanelPlaceholder> reverb;
-    std::unique_ptr<PanelPlaceholder> delay;
-    std::unique_ptr<PanelPlaceholder> output;
+    std::unique_ptr<TremoloComponent> tremolo;
+    std::unique_ptr<ReverbComponent> reverb;
+    std::unique_ptr<DelayComponent> delay;
+    std::unique_ptr<OutputComponent> output;
 
 protected:
     void buildPanels (BoEffectAudioProcessor& processor) override;

@@ -1,6 +1,10 @@
 #include "ControlTestHelpers.h"
 #include "EditorTestHelpers.h"
 
+#include "gui/views/VisualizerComponent.h"
+
+#include <cmath>
+
 // The editor on a real (virtual) display: the scale it picks for the screen, opening and closing
 // it many times, the theme editor window behind the hidden spot, and the call-out dimming.
 
@@ -135,4 +139,37 @@ TEST_F (EditorDesktop, ACallOutDimsTheWindowAroundItsTargetUntilTheBoxCloses)
     e.callOutBox->dismiss();
     ASSERT_TRUE (testutil::runMessageLoopUntil ([&e] { return ! e.callOutOverlay.isVisible(); }, 1000));
     EXPECT_EQ (e.callOutOverlay.getParentComponent(), &e.content) << "the overlay returns home";
+}
+
+TEST_F (EditorDesktop, TheWaveformIsRedrawnOnlyWhenItsSamplesChange)
+{
+    auto& e = openOnDesktop();
+    testutil::runMessageLoopUntil ([&e] { return e.postBuilt; });
+    auto* visualiser = dynamic_cast<bo::gui::VisualizerComponent*> (&e.bottomSection->getPanels().getVisualiser());
+    ASSERT_NE (visualiser, nullptr);
+    ASSERT_TRUE (visualiser->isShowing());
+    ASSERT_EQ (visualiser->getMode(), 0) << "the waveform display is the default";
+
+    // No audio flowing: after the first picture, the same samples draw nothing new.
+    testutil::runMessageLoopFor (300);
+    const auto idleRenders = visualiser->getRenderCount();
+    EXPECT_GT (idleRenders, 0);
+    testutil::runMessageLoopFor (500);
+    EXPECT_EQ (visualiser->getRenderCount(), idleRenders);
+
+    // A signal reaches the display at once.
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < 8; ++i)
+    {
+        for (int n = 0; n < block.getNumSamples(); ++n)
+            for (int ch = 0; ch < 2; ++ch)
+                block.setSample (ch, n, 0.5f * std::sin (0.05f * (float) (i * 512 + n)));
+
+        processor->processBlock (block, midi);
+    }
+
+    testutil::runMessageLoopFor (200);
+    EXPECT_GT (visualiser->getRenderCount(), idleRenders);
 }

@@ -102,7 +102,7 @@ TEST_F (TabContents, ThePanelsSitAtTheirPlacesWithEveryTermTruncatedOnItsOwn)
             { "phaser", { 200, 149, 207, 67 } }, { "wah", { 412, 149, 160, 67 } } },
           // a = 5, W = 677, wf = 87, we = 585, xf = 600; y2 = 80, y3 = 152
           { { "slot 1", { 10, 5, 585, 70 } }, { "filter 1", { 600, 5, 87, 70 } }, { "slot 2", { 10, 152, 585, 70 } },
-            { "filter 2", { 600, 152, 87, 70 } }, { "saturator", { 10, 80, 650, 67 } }, { "cabinet", { 10, 227, 257, 52 } } },
+            { "filter 2", { 600, 152, 87, 70 } }, { "saturator", { 10, 80, 650, 67 } }, { "cabinet", { 10, 227, 278, 52 } } },
           { { "compressor", { 10, 5, 175, 67 } }, { "flanger", { 190, 5, 185, 67 } }, { "phaser", { 10, 77, 207, 67 } },
             { "wah", { 225, 77, 160, 67 } }, { "tremolo", { 10, 149, 105, 67 } }, { "reverb", { 120, 149, 220, 67 } },
             { "delay", { 345, 149, 217, 67 } }, { "output", { 565, 149, 102, 67 } } } },
@@ -174,6 +174,20 @@ TEST_F (TabContents, EveryPanelIsBoundToItsEffectTitledAndRegistered)
         EXPECT_EQ (c.panel->registry, &registry);
         EXPECT_TRUE (c.panel->isVisible());
         EXPECT_EQ (c.panel->getParentComponent() != nullptr, true);
+    }
+
+    // Every panel of every tab, whatever its kind, takes part in randomisation.
+    for (auto* content : std::initializer_list<TabContent*> { pre.get(), tone.get(), post.get() })
+    {
+        EXPECT_EQ (content->getPanels().size(), content == tone.get() ? 6u : 8u);
+
+        for (auto* panel : content->getPanels())
+        {
+            EXPECT_EQ (panel->parameterStore, &proc().getParameterRandomizableStore()) << panel->getName();
+            EXPECT_EQ (panel->lockMap, &proc().getRandomizableMap()) << panel->getName();
+            EXPECT_EQ (panel->registry, &registry) << panel->getName();
+            EXPECT_EQ (panel->getParentComponent(), content) << panel->getName();
+        }
     }
 
     EXPECT_GT (registry.getNumRegistered(), registeredBefore + 14) << "the panels' controls are registered";
@@ -250,10 +264,60 @@ TEST_F (TabContents, TheToneStripActsOnTheToneSectionOnly)
     const auto changed = testutil::changedIds (defaults, testutil::parameterValues (tree()));
     ASSERT_FALSE (changed.isEmpty());
 
+    const juce::StringArray toneModules { "flt1", "flt2", "amp", "cab", "eq1", "eq2", "geq1", "geq2", "peq1", "peq2" };
+
     for (const auto& id : changed)
-        EXPECT_TRUE (id.startsWith ("flt1") || id.startsWith ("flt2") || id.startsWith ("amp")) << id << " is not in the tone section";
+    {
+        bool inTone = false;
+
+        for (const auto& module : toneModules)
+            inTone = inTone || id.startsWith (module);
+
+        EXPECT_TRUE (inTone) << id << " is not in the tone section";
+    }
 
     tone->strip->resetAction();
     testutil::runMessageLoopFor (50);
     EXPECT_EQ (testutil::changedIds (defaults, testutil::parameterValues (tree())).joinIntoString (", "), "");
+}
+
+TEST_F (TabContents, TheToneStripAndTheEqualiserFanOutReachTheViewEachSlotShows)
+{
+    auto tone = build<ToneTabContent> (1.0f);
+
+    // Slot 1 shows its parametric view, slot 2 its graphic one.
+    testutil::setParam (tree(), bo::ids::eq1Mode, 1.0f);
+    testutil::setParam (tree(), bo::ids::eq2Mode, 0.0f);
+    testutil::setParam (tree(), "peq1NumBands", 3.0f);
+    testutil::setParam (tree(), "peq2NumBands", 3.0f);
+    testutil::runMessageLoopFor (50);
+    ASSERT_EQ (tone->equaliserSlot1->getMode(), 1);
+    ASSERT_EQ (tone->equaliserSlot2->getMode(), 0);
+
+    const auto seedsText = [this] (int slot) { return proc().getEffectChain().getGraphicEQ (slot).seedsToBase64(); };
+    const auto bandsOf = [] (const juce::StringArray& ids, const char* prefix)
+    {
+        juce::StringArray matching;
+
+        for (const auto& id : ids)
+            if (id.startsWith (prefix))
+                matching.add (id);
+
+        return matching;
+    };
+
+    // The header's fan-out: parametric bands only.
+    auto before = testutil::parameterValues (tree());
+    const auto seeds2 = seedsText (1);
+    tone->randomiseEqualiserBands (1.0f);
+    testutil::runMessageLoopFor (50);
+    auto changed = testutil::changedIds (before, testutil::parameterValues (tree()));
+    EXPECT_FALSE (bandsOf (changed, "peq1").isEmpty()) << "the parametric slot's bands were not randomised";
+    EXPECT_TRUE (bandsOf (changed, "peq2").isEmpty()) << "the graphic slot's hidden parametric bands changed";
+    EXPECT_EQ (seedsText (1), seeds2) << "the header's fan-out does not draw curves";
+
+    // The Tone strip: the graphic slot's curve too.
+    tone->strip->randomiseAction (1.0f, false);
+    testutil::runMessageLoopFor (50);
+    EXPECT_NE (seedsText (1), seeds2) << "the graphic slot's curve was not randomised";
 }

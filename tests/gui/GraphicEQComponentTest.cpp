@@ -277,7 +277,9 @@ TEST_F (GraphicEQView, EverySeedChangeIsOneNamedUndoStep)
         EXPECT_NE (after, before) << c.name;
 
         if (c.flat)
+        {
             EXPECT_EQ (after, std::vector<float> (after.size(), 0.0f)) << c.name;
+        }
 
         undo().undo();
         EXPECT_EQ (seeds(), before) << c.name << ": one undo restores the whole array";

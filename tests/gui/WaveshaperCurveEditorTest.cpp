@@ -101,8 +101,12 @@ TEST_F (WaveshaperCurveEditorTest, AClickWritesOneEntryAndTheBoxShowsCustomOnlyO
     EXPECT_FLOAT_EQ (after[512], 0.5f);
 
     for (size_t i = 0; i < after.size(); ++i)
-        if (i != 512)
-            ASSERT_EQ (after[i], before[i]) << "entry " << i << " changed";
+    {
+        if (i == 512)
+            continue;
+
+        ASSERT_EQ (after[i], before[i]) << "entry " << i << " changed";
+    }
 
     EXPECT_EQ (model.getShape(), bo::dsp::WaveshaperShape::custom);
     EXPECT_EQ (editor.presetBox.getSelectedId(), softClipItem) << "the box changes only on release";

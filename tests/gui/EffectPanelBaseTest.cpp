@@ -189,8 +189,11 @@ TEST_F (EffectPanelBase, RandomisationSetUpAndReset)
     locks.toggle ("flt1HPFFreq");
     panel.control.rangeSlider.updateRandomizableProperty();
     panel.control.rangeSlider.setMinAndMaxValues (300.0, 600.0, juce::sendNotification);
+    // A draw can land on the knob's old step; a few more draws cannot all do so.
     const auto qBefore = q.getValue();
     panel.randomise();
+    for (int draw = 0; draw < 8 && q.getValue() == qBefore; ++draw)
+        panel.randomise();
     EXPECT_EQ (panel.control.rangeSlider.lowValue, 300.0);
     EXPECT_EQ (panel.control.rangeSlider.highValue, 600.0);
     EXPECT_NE (q.getValue(), qBefore);

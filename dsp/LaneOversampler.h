@@ -7,20 +7,6 @@
 namespace bo::dsp
 {
 
-/** Oversampling by 2, 4, 8 or 16 of up to eight independent signals at once, the "lanes", stored
-    sample by sample (lane l of sample i at data[i * lanes + l]), so that each filter step works
-    on all lanes with one vector instruction (or two) where the framework's oversampler works on
-    one channel after the other.
-
-    The filters are the framework's: per factor of two a polyphase IIR half-band pair of all-pass
-    cascades of maximum quality, and after the way down its first-order Thiran fractional delay
-    that rounds the latency up to a whole number of samples. Each lane goes through the same
-    arithmetic in the same order as a channel of juce::dsp::Oversampling (half-band polyphase IIR,
-    maximum quality, whole-number latency), snapping the same states to zero at the end of a
-    block, so its samples are that oversampler's bit for bit.
-
-    Use: setFactor, then per block any number of up / down pairs of at most maxChunk base-rate
-    samples each, then endBlock. Nothing allocates. */
 /** Eight floats that arithmetic treats lane by lane: one AVX register, or two SSE registers in
     code built for the baseline. */
 #if defined (__GNUC__) || defined (__clang__)
@@ -44,6 +30,20 @@ struct Lanes
 inline void loadLanes (Lanes& v, const float* p) noexcept   { std::memcpy (&v, p, sizeof (v)); }
 inline void storeLanes (float* p, const Lanes& v) noexcept  { std::memcpy (p, &v, sizeof (v)); }
 
+/** Oversampling by 2, 4, 8 or 16 of up to eight independent signals at once, the "lanes", stored
+    sample by sample (lane l of sample i at data[i * lanes + l]), so that each filter step works
+    on all lanes with one vector instruction (or two) where the framework's oversampler works on
+    one channel after the other.
+
+    The filters are the framework's: per factor of two a polyphase IIR half-band pair of all-pass
+    cascades of maximum quality, and after the way down its first-order Thiran fractional delay
+    that rounds the latency up to a whole number of samples. Each lane goes through the same
+    arithmetic in the same order as a channel of juce::dsp::Oversampling (half-band polyphase IIR,
+    maximum quality, whole-number latency), snapping the same states to zero at the end of a
+    block, so its samples are that oversampler's bit for bit.
+
+    Use: setFactor, then per block any number of up / down pairs of at most maxChunk base-rate
+    samples each, then endBlock. Nothing allocates. */
 class LaneOversampler
 {
 public:

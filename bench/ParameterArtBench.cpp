@@ -6,6 +6,10 @@
 // (message thread and worker thread) as a share of one core over the 40 ms period; "tick ms",
 // "render ms" and "paint ms" split it.
 //
+// ParameterArtTrace and ParameterArtPicture: the two halves of the worker's render for a 1050 x 500
+// art (the standalone's tab area): tracing the 64 flow lines, and drawing them with their markers
+// into the picture paint copies. Each iteration is one frame 40 ms after the one before.
+//
 // ParameterArtDisabled: the process's CPU time while the message loop idles, without art (0) and
 // with art that is attached but hidden (1), as "core%". Hidden art stops its timer and its worker
 // sleeps, so both read the same.
@@ -92,6 +96,68 @@ static void ParameterArtFrame (benchmark::State& state)
     state.counters["paint ms"] = 1000.0 * paintTime / frames;
 }
 BENCHMARK (ParameterArtFrame)->Unit (benchmark::kMillisecond);
+
+namespace
+{
+/** The field of the n-th frame of a 1050 x 500 art, turned and shifted as a typical preset turns
+    and shifts it, with the clocks running as the timer runs them. */
+bo::gui::FlowSnapshot benchField (int frame)
+{
+    bo::gui::FlowSnapshot f;
+    f.surfaceWidth = 1050;
+    f.surfaceHeight = 500;
+    f.area = { 10.0f, 0.0f, (float) f.surfaceWidth - 20.0f, (float) f.surfaceHeight - 5.0f };
+    f.pivotX = f.area.x + f.area.width / 2.0f;
+    f.pivotY = f.area.y + f.area.height / 2.0f;
+    f.angle = -0.25f;
+    f.cosAngle = std::cos (f.angle);
+    f.sinAngle = std::sin (f.angle);
+    f.offsetX = 120.0f, f.offsetY = 45.0f, f.scale = 1.8f, f.gain = 0.6f, f.frequency = 0.9f;
+    f.time = 40.0f + 0.018f * (float) frame;
+    f.phase = 7.0f + 0.0072f * (float) frame;
+    f.settings.timeOffset = 0.4f;
+    f.colour = juce::Colour (0xff969696);
+    return f;
+}
+} // namespace
+
+static void ParameterArtTrace (benchmark::State& state)
+{
+    bo::gui::FlowLineBuffer buffer;
+    std::atomic<bool> stop { false };
+    std::vector<juce::Point<float>> points;
+    int frame = 0;
+
+    for (auto _ : state)
+    {
+        bo::gui::renderLines (buffer, benchField (frame++ % 1000), stop, points);
+        benchmark::DoNotOptimize (buffer.lines.data());
+    }
+}
+BENCHMARK (ParameterArtTrace)->Unit (benchmark::kMicrosecond);
+
+static void ParameterArtPicture (benchmark::State& state)
+{
+    std::array<bo::gui::FlowLineBuffer, 2> buffers;
+    std::atomic<bool> stop { false };
+    std::vector<juce::Point<float>> points;
+    std::array<bo::gui::FlowSnapshot, 2> fields { benchField (0), benchField (1) };
+
+    for (size_t i = 0; i < buffers.size(); ++i)
+        bo::gui::renderLines (buffers[i], fields[i], stop, points);
+
+    size_t n = 0;
+
+    for (auto _ : state)
+    {
+        auto& b = buffers[n % 2];
+        const auto& f = fields[n % 2];
+        ++n;
+        bo::gui::drawLinePicture (b, f.surfaceWidth, f.surfaceHeight, f.colour, 0.5f, 1.0f);
+        benchmark::DoNotOptimize (b.picture.getPixelAt (500, 250));
+    }
+}
+BENCHMARK (ParameterArtPicture)->Unit (benchmark::kMicrosecond);
 
 // Argument: 0 no art, 1 art attached but hidden.
 static void ParameterArtDisabled (benchmark::State& state)

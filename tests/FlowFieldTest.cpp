@@ -137,6 +137,34 @@ TEST (FlowField, NoiseUsesFloorCellsAndIsContinuousAcrossThem)
     }
 }
 
+TEST (FlowField, CachedNoiseCellsGiveTheSameAnglesAsFreshOnes)
+{
+    // One cache carried along a walk in small steps (mostly the same cell, now and then the next
+    // one, on both sides of zero), with jumps, octave counts and fields changing between calls:
+    // every angle must equal the one computed from scratch, bit for bit.
+    const auto first = sampleField();
+    auto second = sampleField();
+    second.scale = 0.7f;
+    second.offsetX = -900.0f;
+
+    FlowNoiseCache cache;
+
+    for (int i = 0; i < 4000; ++i)
+    {
+        const auto& field = (i / 500) % 2 == 0 ? first : second;
+        const float x = -400.0f + 0.37f * (float) i + ((i % 997) == 0 ? 250.0f : 0.0f);
+        const float y = 300.0f * std::sin (0.003f * (float) i) - 150.0f;
+        const int octaves = 1 + (i / 700) % 4;
+        const bool snapping = (i / 300) % 3 != 0;
+
+        ASSERT_EQ (flowAngleAt (field, x, y, octaves, snapping, cache), flowAngleAt (field, x, y, octaves, snapping))
+            << "point " << i;
+    }
+
+    // Octave counts beyond the cached layers fall back to fresh corners.
+    EXPECT_EQ (flowAngleAt (first, 10.0f, 20.0f, 20, true, cache), flowAngleAt (first, 10.0f, 20.0f, 20, true));
+}
+
 TEST (FlowField, SnappingKeepsDirectionsNearTheCompassPoints)
 {
     struct Case { const char* what; float curvinessMin, curvinessMax, largestShare; };

@@ -37,22 +37,44 @@ float fastSin (float x) noexcept
     return 0.225f * (y * std::abs (y) - y) + y;
 }
 
+namespace
+{
+    /** The value of one lattice corner of a noise layer. */
+    float cornerValue (int ix, int iy, std::uint32_t seed) noexcept
+    {
+        const auto key = (std::uint32_t) (ix + 1000) ^ (std::uint32_t) (iy + 1000);
+        return pcgHash (murmurStep (seed ^ murmurStep (key)));
+    }
+
+    float smoothNoise (float x, float y, float fx, float fy, float h00, float h10, float h01, float h11) noexcept
+    {
+        const float sx = x - fx, sy = y - fy;
+        const float wx = sx * sx * (3.0f - 2.0f * sx);
+        const float wy = sy * sy * (3.0f - 2.0f * sy);
+        return lerp (lerp (h00, h10, wx), lerp (h01, h11, wx), wy);
+    }
+}
+
 float hashValueNoise (float x, float y, std::uint32_t seed) noexcept
 {
     const float fx = std::floor (x), fy = std::floor (y);
     const int ix = (int) fx, iy = (int) fy;
-    const float sx = x - fx, sy = y - fy;
-    const float wx = sx * sx * (3.0f - 2.0f * sx);
-    const float wy = sy * sy * (3.0f - 2.0f * sy);
+    return smoothNoise (x, y, fx, fy, cornerValue (ix, iy, seed), cornerValue (ix + 1, iy, seed),
+                        cornerValue (ix, iy + 1, seed), cornerValue (ix + 1, iy + 1, seed));
+}
 
-    const auto corner = [seed, ix, iy] (int a, int b)
+float hashValueNoise (float x, float y, std::uint32_t seed, NoiseCell& cell) noexcept
+{
+    const float fx = std::floor (x), fy = std::floor (y);
+    const int ix = (int) fx, iy = (int) fy;
+
+    if (! (cell.valid && cell.ix == ix && cell.iy == iy && cell.seed == seed))
     {
-        const auto key = (std::uint32_t) (ix + 1000 + a) ^ (std::uint32_t) (iy + 1000 + b);
-        return pcgHash (murmurStep (seed ^ murmurStep (key)));
-    };
+        cell = { ix, iy, seed, true, cornerValue (ix, iy, seed), cornerValue (ix + 1, iy, seed),
+                 cornerValue (ix, iy + 1, seed), cornerValue (ix + 1, iy + 1, seed) };
+    }
 
-    return lerp (lerp (corner (0, 0), corner (1, 0), wx),
-                 lerp (corner (0, 1), corner (1, 1), wx), wy);
+    return smoothNoise (x, y, fx, fy, cell.h00, cell.h10, cell.h01, cell.h11);
 }
 
 float sampleNoise (const FlowSettings&, float x, float y, std::uint32_t seed) noexcept
@@ -107,7 +129,12 @@ FlowLineLook flowLineLook (const FlowSettings& s, const FlowLineParameters& row)
     return look;
 }
 
-float flowAngleAt (const FlowSnapshot& field, float x, float y, int octaves, bool snapping) noexcept
+namespace
+{
+/** The flow angle with the noise layers read through noise (layer, x, y, seed), where layer is the
+    octave index or -1 for the curviness. */
+template <typename Noise>
+float angleAt (const FlowSnapshot& field, float x, float y, int octaves, bool snapping, Noise&& noise) noexcept
 {
     x += field.offsetX;
     y += field.offsetY;
@@ -128,7 +155,7 @@ float flowAngleAt (const FlowSnapshot& field, float x, float y, int octaves, boo
 
     for (int o = 0; o < octaves; ++o)
     {
-        const float v = sampleNoise (field.settings, f * x, f * y, octaveSeeds[(size_t) (o % 32)]);
+        const float v = noise (o, f * x, f * y, octaveSeeds[(size_t) (o % 32)]);
         sum += (v - 0.5f) * amplitude;
         total += amplitude;
         amplitude *= 0.5f;
@@ -144,7 +171,7 @@ float flowAngleAt (const FlowSnapshot& field, float x, float y, int octaves, boo
     // Snap to the nearest multiple of 45 degrees, then give back a share of the deviation d that
     // grows smoothly with |d| and with a slowly varying curviness l: straight runs with soft turns.
     const auto& s = field.settings;
-    const float l = s.curvinessMin + (s.curvinessMax - s.curvinessMin) * sampleNoise (s, 0.002f * x, 0.002f * y, octaveSeeds[10]);
+    const float l = s.curvinessMin + (s.curvinessMax - s.curvinessMin) * noise (-1, 0.002f * x, 0.002f * y, octaveSeeds[10]);
 
     float o = std::fmod (theta, twoPi);
     if (o < 0.0f)
@@ -160,6 +187,31 @@ float flowAngleAt (const FlowSnapshot& field, float x, float y, int octaves, boo
     const float t = 2.0f * std::abs (d) / eighthTurn;
     return r + d * (l * (3.0f - 2.0f * t) * t * t + 0.5f * l * (1.0f - l));
 }
+} // namespace
+
+float flowAngleAt (const FlowSnapshot& field, float x, float y, int octaves, bool snapping) noexcept
+{
+    return angleAt (field, x, y, octaves, snapping, [&field] (int, float nx, float ny, std::uint32_t seed)
+    {
+        return sampleNoise (field.settings, nx, ny, seed);
+    });
+}
+
+float flowAngleAt (const FlowSnapshot& field, float x, float y, int octaves, bool snapping,
+                   FlowNoiseCache& cache) noexcept
+{
+    // The art only draws the hash noise, which is what the cells hold.
+    return angleAt (field, x, y, octaves, snapping, [&cache] (int layer, float nx, float ny, std::uint32_t seed)
+    {
+        if (layer < 0)
+            return hashValueNoise (nx, ny, seed, cache.curviness);
+
+        if (layer < FlowNoiseCache::cachedOctaves)
+            return hashValueNoise (nx, ny, seed, cache.octaves[(size_t) layer]);
+
+        return hashValueNoise (nx, ny, seed);
+    });
+}
 
 void traceFlowLine (const FlowSnapshot& field, juce::Point<float> start, int steps, float stepLength,
                     int octaves, bool backward, std::vector<juce::Point<float>>& points)
@@ -170,10 +222,11 @@ void traceFlowLine (const FlowSnapshot& field, juce::Point<float> start, int ste
     const bool snapping = ! field.settings.disableSnapping;
     bool entered = field.area.contains (start);
     auto p = start;
+    FlowNoiseCache cache;
 
     for (int step = 1; step <= steps; ++step)
     {
-        float theta = flowAngleAt (field, p.x, p.y, octaves, snapping);
+        float theta = flowAngleAt (field, p.x, p.y, octaves, snapping, cache);
         if (backward)
             theta += pi;
 

@@ -45,6 +45,21 @@ namespace flow
     /** Smoothstep-interpolated value noise from hashed lattice corners, in [0, 1]. */
     float hashValueNoise (float x, float y, std::uint32_t seed) noexcept;
 
+    /** The four corner values of the last lattice cell one noise layer looked at. A traced line
+        moves a few pixels per step while a cell spans tens of pixels, so consecutive points mostly
+        share a cell and its hashes need not be computed again. */
+    struct NoiseCell
+    {
+        int ix = 0, iy = 0;
+        std::uint32_t seed = 0;
+        bool valid = false;
+        float h00 = 0.0f, h10 = 0.0f, h01 = 0.0f, h11 = 0.0f;
+    };
+
+    /** hashValueNoise, taking the corners from the cell when the point lies in it and storing
+        them there otherwise: the same value either way. */
+    float hashValueNoise (float x, float y, std::uint32_t seed, NoiseCell& cell) noexcept;
+
     /** The noise the settings select. Only the hash value noise is drawn by this system. */
     float sampleNoise (const FlowSettings& settings, float x, float y, std::uint32_t seed) noexcept;
 
@@ -110,10 +125,24 @@ struct FlowSnapshot
     juce::Colour colour;                       // the theme's art colour when the snapshot was taken
 };
 
+/** The last cell of every noise layer flowAngleAt reads: one per octave and one for the
+    curviness of the snapping. Scratch state of one tracing thread; a fresh one gives the same
+    angles as none. */
+struct FlowNoiseCache
+{
+    static constexpr int cachedOctaves = 15;
+    std::array<flow::NoiseCell, cachedOctaves> octaves;
+    flow::NoiseCell curviness;
+};
+
 /** The flow direction in radians at a point: three noise octaves over the offset, rotated and
     scaled plane, turned by the clocks and the level, and (with snapping) pulled towards the
     nearest of the eight compass directions, keeping only a noise-chosen share of the deviation. */
 float flowAngleAt (const FlowSnapshot& field, float x, float y, int octaves, bool snapping) noexcept;
+
+/** flowAngleAt reusing the noise cells of the previous call (see FlowNoiseCache). */
+float flowAngleAt (const FlowSnapshot& field, float x, float y, int octaves, bool snapping,
+                   FlowNoiseCache& cache) noexcept;
 
 /** Traces one flow line from the start point: each step moves stepLength along the flow direction
     (reversed when tracing backward). Once the line has been inside the field area, the first point

@@ -295,12 +295,13 @@ void ParameterArtComponent::drawSeedLines (juce::Graphics& g, juce::Colour colou
         const float stepLength = 2.5f + 1.5f * row[FlowLineParameters::stepLength];
 
         auto p = seedPoints[i];
+        FlowNoiseCache cache;
         path.clear();
         path.startNewSubPath (p);
 
         for (int step = 0; step < look.steps; ++step)
         {
-            const float theta = flowAngleAt (field, p.x, p.y, look.octaves, true);
+            const float theta = flowAngleAt (field, p.x, p.y, look.octaves, true, cache);
             p = { p.x + stepLength * flow::fastCos (theta), p.y + stepLength * flow::fastSin (theta) };
             path.lineTo (p);
         }

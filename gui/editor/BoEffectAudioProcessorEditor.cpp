@@ -70,12 +70,12 @@ void BoEffectAudioProcessorEditor::SizeConstrainer::checkBounds (juce::Rectangle
         bounds.setHeight (height);
 }
 
-float BoEffectAudioProcessorEditor::initialScaleFor (const juce::Displays::Display* display)
+float BoEffectAudioProcessorEditor::initialScaleFor (const juce::Displays::Display* display, juce::BorderSize<int> around)
 {
     if (display == nullptr)
         return 1.0f;
 
-    const auto area = display->userArea;
+    const auto area = around.subtractedFrom (display->userArea);
 
     for (int n = 100; n >= 55; n -= 5)
         if (area.getWidth() >= 14 * n && area.getHeight() >= (designHeight * n) / 100)
@@ -100,9 +100,12 @@ BoEffectAudioProcessorEditor::BoEffectAudioProcessorEditor (BoEffectAudioProcess
     desktopTooltip.setAlwaysOnTop (true);
     desktopTooltip.setOpaque (false);
 
-    // Initial scale: the stored one, else the largest that fits the display.
+    // Initial scale: the stored one, else the largest that fits the display. The standalone program's
+    // window adds its title bar, notice and border, which must fit on the screen as well.
     const auto stored = processor.getUIScale();
-    const auto initial = stored > 0.0f ? stored : initialScaleFor (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay());
+    const auto frame = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone ? standaloneWindowFrame()
+                                                                                            : juce::BorderSize<int>();
+    const auto initial = stored > 0.0f ? stored : initialScaleFor (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), frame);
     lookAndFeel.uiScale = juce::jmax (initial, 0.5f);
     lookAndFeel.invalidateFonts();
 

@@ -315,8 +315,13 @@ private:
 public:
 
     /** The initial UI scale when nothing is stored: the largest of 100 %, 95 %, ... 55 % whose
-        window fits the user area, else 50 %; 1 when there is no display. */
-    static float initialScaleFor (const juce::Displays::Display* display);
+        window fits the user area (less what the window around the editor takes), else 50 %; 1 when
+        there is no display. */
+    static float initialScaleFor (const juce::Displays::Display* display, juce::BorderSize<int> around = {});
+
+    /** What the framework's standalone window puts around the editor: a 4-pixel border on each side,
+        a 26-pixel title bar and the 30-pixel "Audio input is muted" notice above the editor. */
+    static juce::BorderSize<int> standaloneWindowFrame() noexcept { return { 4 + 26 + 30, 4, 4, 4 }; }
 
 private:
     juce::Label* labelForTab (int index) noexcept;

@@ -173,6 +173,20 @@ TEST_F (Editor, TheInitialScaleIsTheLargestThatFitsTheDisplay)
     }
 
     EXPECT_FLOAT_EQ (BoEffectAudioProcessorEditor::initialScaleFor (nullptr), 1.0f) << "no display";
+
+    // In the standalone program the window's title bar, notice and border must fit too: on a 720-pixel
+    // screen 75 % (697 pixels of editor) would push the editor's bottom off screen.
+    const auto frame = BoEffectAudioProcessorEditor::standaloneWindowFrame();
+    const Case framed[] = { { 1280, 720, 0.7f }, { 1920, 1080, 1.0f }, { 1280, 1024, 0.9f }, { 1000, 600, 0.55f } };
+
+    for (const auto& c : framed)
+    {
+        juce::Displays::Display display;
+        display.userArea = { 0, 0, c.width, c.height };
+        const auto scale = BoEffectAudioProcessorEditor::initialScaleFor (&display, frame);
+        EXPECT_FLOAT_EQ (scale, c.expected) << "standalone, " << c.width << " x " << c.height;
+        EXPECT_LE ((int) (930 * scale) + frame.getTopAndBottom(), c.height) << c.width << " x " << c.height;
+    }
 }
 
 //==================================================================================================

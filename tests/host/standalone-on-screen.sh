@@ -2,7 +2,8 @@
 # Starts the standalone program on a 1280 x 720 virtual screen with a fresh user folder, saves a
 # screenshot (xwd and ImageMagick) and checks the window's size: the framework's standalone window
 # is the editor plus a 4-pixel border on each side, a 26-pixel title bar and the 30-pixel
-# "Audio input is muted" notice, so a 1050 x 697 editor makes a 1058 x 761 window.
+# "Audio input is muted" notice; the editor's first scale leaves room for them, so a 980 x 651 editor
+# (70 %) makes a 988 x 715 window that fits the 720-pixel screen.
 # Usage: standalone-on-screen.sh <standalone program> <screenshot.png>
 set -euo pipefail
 program=$1
@@ -42,8 +43,8 @@ wait "$pid" 2>/dev/null || true
 
 size=${geometry%%+*}
 echo "standalone window: ${size:-none} (screenshot: $shot)"
-if [ "$size" != "1058x761" ]; then
-    echo "expected a 1058x761 window around a 1050x697 editor; the program said:"
+if [ "$size" != "988x715" ]; then
+    echo "expected a 988x715 window around a 980x651 editor; the program said:"
     cat "$home/output.txt"
     exit 1
 fi

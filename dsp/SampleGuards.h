@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #if defined (__SSE2__)
  #include <emmintrin.h>
@@ -73,6 +74,47 @@ inline float peakOfChannels (const float* left, const float* right, int numSampl
 {
     const auto peak = peakOfChannel (left, numSamples, 0.0f);
     return right != nullptr ? peakOfChannel (right, numSamples, peak) : peak;
+}
+
+/** Largest absolute sample of a channel, NaN and infinite samples left out (0 when there is no
+    finite sample). The maximum is exact in any order, so two vector registers of four lanes each
+    give the same peak as a sample-by-sample scan. */
+inline float finitePeak (const float* samples, int numSamples) noexcept
+{
+    float peak = 0.0f;
+    int i = 0;
+
+   #if defined (__SSE2__)
+    const auto absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const auto largest = _mm_set1_ps (std::numeric_limits<float>::max());
+    auto peaksA = _mm_setzero_ps(), peaksB = _mm_setzero_ps();
+
+    auto finiteMagnitude = [&] (const float* p)
+    {
+        const auto a = _mm_and_ps (_mm_loadu_ps (p), absMask);
+        return _mm_and_ps (a, _mm_cmple_ps (a, largest));   // NaN and infinity fail the test: 0
+    };
+
+    for (; i + 8 <= numSamples; i += 8)
+    {
+        peaksA = _mm_max_ps (peaksA, finiteMagnitude (samples + i));
+        peaksB = _mm_max_ps (peaksB, finiteMagnitude (samples + i + 4));
+    }
+
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, _mm_max_ps (peaksA, peaksB));
+    peak = std::fmax (std::fmax (lanes[0], lanes[1]), std::fmax (lanes[2], lanes[3]));
+   #endif
+
+    for (; i < numSamples; ++i)
+    {
+        const auto a = std::abs (samples[i]);
+
+        if (a > peak && a <= std::numeric_limits<float>::max())
+            peak = a;
+    }
+
+    return peak;
 }
 
 } // namespace bo::dsp

@@ -3,6 +3,8 @@
 # starts it on a 1280 x 720 virtual screen with a fresh user folder, lets it settle, and reads the
 # process's user and system time over a stretch of wall-clock time from /proc.
 # Usage: bench/standalone-idle-cpu.sh [standalone program] [seconds]   (prints percent of one core)
+# With IDLE_ART=off in the environment the program starts with its background art switched off (its
+# saved state says so), to measure everything else on its own.
 set -euo pipefail
 program=${1:-build/release/vellicor2_artefacts/Release/Standalone/vellicor2}
 seconds=${2:-20}
@@ -12,6 +14,23 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 home=$(mktemp -d)
+
+if [ "${IDLE_ART:-on}" = off ]; then
+    # The standalone wrapper restores the processor's state from "filterState" in its settings file,
+    # written in the framework's own base-64 form ("<size>.<characters>", bits taken low first); a
+    # state holding only the editor settings leaves every parameter at its default.
+    mkdir -p "$home/.config"
+    python3 - "$home/.config/vellicor2.settings" <<'PY'
+import struct, sys
+xml = b'<?xml version="1.0" encoding="UTF-8"?>\n<Parameters><Settings parameterArtEnabled="0"/></Parameters>\0'
+block = struct.pack('<II', 0x21324356, len(xml)) + xml
+table = '.ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+'
+bits = int.from_bytes(block, 'little')
+chars = ''.join(table[(bits >> (6 * i)) & 63] for i in range((len(block) * 8 + 5) // 6))
+with open(sys.argv[1], 'w') as f:
+    f.write('<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="filterState" val="%d.%s"/>\n</PROPERTIES>\n' % (len(block), chars))
+PY
+fi
 HOME=$home XDG_CONFIG_HOME=$home/.config "$program" > "$home/output.txt" 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true; rm -rf "$home"' EXIT
@@ -31,4 +50,4 @@ after=$(ticks)
 end=$(date +%s.%N)
 
 awk -v t=$((after - before)) -v hz="$hz" -v s="$start" -v e="$end" \
-    'BEGIN { printf "standalone idle with the editor open: %.2f %% of one core over %.1f s\n", 100 * t / hz / (e - s), e - s }'
+    'BEGIN { printf "standalone idle with the editor open (art '"${IDLE_ART:-on}"'): %.2f %% of one core over %.1f s\n", 100 * t / hz / (e - s), e - s }'

@@ -416,6 +416,20 @@ void ModulationEngine::tick() noexcept
     tickCount.store (tickCount.load (std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
+void ModulationEngine::advance (int numSamples) noexcept
+{
+    if (numModulators.load (std::memory_order_relaxed) == 0)
+    {
+        // What numSamples ticks without modulators do: count the read position, nothing else.
+        const auto counted = (juce::int64) readCounter + juce::jmax (0, numSamples);
+        readCounter = (int) juce::jmin ((juce::int64) std::numeric_limits<int>::max(), counted);
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        tick();
+}
+
 void ModulationEngine::tickModulator (Modulator& m, float globalRateHz, float smoothingMs, bool globalSync, int globalNote, double tempo) noexcept
 {
     const auto sr = sampleRate.load (std::memory_order_relaxed);

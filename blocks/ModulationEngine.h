@@ -87,6 +87,10 @@ public:
     /** Advances every modulator by one sample. */
     void tick() noexcept;
 
+    /** numSamples ticks. Without modulators only the analysis read position moves, for the
+        whole block at once. */
+    void advance (int numSamples) noexcept;
+
     /** Fast check without the lock: false when no modulator is installed at all. */
     bool hasModulators() const noexcept { return numModulators.load (std::memory_order_relaxed) > 0; }
 

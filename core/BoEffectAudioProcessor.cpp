@@ -3,6 +3,7 @@
 #include "blocks/ParameterIds.h"
 #include "ParameterLayout.h"
 #include "SettingsManager.h"
+#include "dsp/SampleGuards.h"
 #include "gui/editor/BoEffectAudioProcessorEditor.h"
 
 namespace
@@ -12,6 +13,22 @@ namespace
     float dbToGain (float db) noexcept
     {
         return db <= -100.0f ? 0.0f : std::pow (10.0f, db * 0.05f);
+    }
+
+    /** Copies count samples into a ring of size slots from position write on, in whole runs up
+        to the ring's end (the same slots a sample-by-sample write fills); answers the position
+        after the last sample written. */
+    int copyIntoRing (float* ring, int size, int write, const float* samples, int count) noexcept
+    {
+        for (int done = 0; done < count;)
+        {
+            const auto run = juce::jmin (count - done, size - write);
+            std::copy (samples + done, samples + done + run, ring + write);
+            done += run;
+            write = (write + run) % size;
+        }
+
+        return write;
     }
 
     /** The tree's state pre-filled with every PARAM child in layout order, so the stored state
@@ -223,19 +240,7 @@ float BoEffectAudioProcessor::blockPeak (const juce::AudioBuffer<float>& buffer,
     float peak = 0.0f;
 
     for (int ch = 0; ch < m; ++ch)
-    {
-        const auto* data = buffer.getReadPointer (ch);
-
-        for (int i = 0; i < n; ++i)
-        {
-            const auto a = std::abs (data[i]);
-
-            // NaN never compares greater; an infinite sample is skipped too, or the meter's
-            // decay would keep it infinite for ever.
-            if (a > peak && a <= std::numeric_limits<float>::max())
-                peak = a;
-        }
-    }
+        peak = std::max (peak, bo::dsp::finitePeak (buffer.getReadPointer (ch), n));
 
     return peak;
 }
@@ -372,8 +377,7 @@ void BoEffectAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
     slotManager.processPreStage (buffer, m, n);
     inputFade.process (buffer.getWritePointer (0), n, m >= 2 ? buffer.getWritePointer (1) : nullptr);
 
-    for (int i = 0; i < n; ++i)
-        engine.tick();
+    engine.advance (n);
 
     chain.processPreSection (buffer, m, n);
     chain.processToneSection (buffer, m, n);
@@ -410,12 +414,8 @@ void BoEffectAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
         auto* ringR = visualizerRing.getWritePointer (1);
         auto w = visualizerWrite.load (std::memory_order_relaxed);
 
-        for (int i = 0; i < n; ++i)
-        {
-            ringL[w] = l[i];
-            ringR[w] = r[i];
-            w = (w + 1) % visualizerSize;
-        }
+        copyIntoRing (ringL, visualizerSize, w, l, n);
+        w = copyIntoRing (ringR, visualizerSize, w, r, n);
 
         visualizerWrite.store (w, std::memory_order_release);
     }
@@ -490,22 +490,43 @@ void BoEffectAudioProcessor::processOutputStage (juce::AudioBuffer<float>& buffe
 
     auto* left = buffer.getWritePointer (0);
 
+    // A ramp at rest answers its target for every sample: the same factor for the whole block,
+    // which leaves the samples alone when it is exactly 1.
+    auto scale = [] (float* samples, float factor, int count)
+    {
+        if (factor != 1.0f)
+            juce::FloatVectorOperations::multiply (samples, factor, count);
+    };
+
     if (m < 2)
     {
-        for (int i = 0; i < n; ++i)
-            left[i] *= gainRamp.getNextValue();
+        if (gainRamp.isSmoothing())
+            for (int i = 0; i < n; ++i)
+                left[i] *= gainRamp.getNextValue();
+        else
+            scale (left, gainRamp.getTargetValue(), n);
 
         return;
     }
 
     auto* right = buffer.getWritePointer (1);
 
-    for (int i = 0; i < n; ++i)
+    if (gainRamp.isSmoothing() || panRamp.isSmoothing())
     {
-        const auto g = gainRamp.getNextValue();
-        const auto p = panRamp.getNextValue();
-        left[i] *= (1.0f - juce::jmax (p, 0.0f)) * g;
-        right[i] *= (1.0f + juce::jmin (p, 0.0f)) * g;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto g = gainRamp.getNextValue();
+            const auto p = panRamp.getNextValue();
+            left[i] *= (1.0f - juce::jmax (p, 0.0f)) * g;
+            right[i] *= (1.0f + juce::jmin (p, 0.0f)) * g;
+        }
+    }
+    else
+    {
+        const auto g = gainRamp.getTargetValue();
+        const auto p = panRamp.getTargetValue();
+        scale (left, (1.0f - juce::jmax (p, 0.0f)) * g, n);
+        scale (right, (1.0f + juce::jmin (p, 0.0f)) * g, n);
     }
 
     // Right-channel delay, crossfaded over 64 samples when the delay changes.
@@ -516,6 +537,23 @@ void BoEffectAudioProcessor::processOutputStage (juce::AudioBuffer<float>& buffe
 
     auto* ring = rightDelayRing.getWritePointer (0);
 
+    if (d == 0 && rightDelayFadeLeft == 0)
+    {
+        // Undelayed and no crossfade: the right channel passes as it is and the ring only
+        // records it, so a later delay finds its history.
+        rightDelayWrite = copyIntoRing (ring, rightDelaySize, rightDelayWrite, right, n);
+    }
+    else
+    {
+        processRightDelay (right, ring, d, n);
+    }
+
+    if (invertRightRaw != nullptr && invertRightRaw->load (std::memory_order_relaxed) > 0.5f)
+        juce::FloatVectorOperations::negate (right, right, n);
+}
+
+void BoEffectAudioProcessor::processRightDelay (float* right, float* ring, int d, int n) noexcept
+{
     auto readBack = [ring, this] (int back, float incoming)
     {
         return back == 0 ? incoming : ring[(rightDelayWrite - back + rightDelaySize) % rightDelaySize];
@@ -545,9 +583,6 @@ void BoEffectAudioProcessor::processOutputStage (juce::AudioBuffer<float>& buffe
         right[i] = out;
         rightDelayWrite = (rightDelayWrite + 1) % rightDelaySize;
     }
-
-    if (invertRightRaw != nullptr && invertRightRaw->load (std::memory_order_relaxed) > 0.5f)
-        juce::FloatVectorOperations::negate (right, right, n);
 }
 
 //==================================================================================================

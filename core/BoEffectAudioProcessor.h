@@ -152,6 +152,8 @@ public:
 private:
     void processChunk (juce::AudioBuffer<float>& buffer, int m, int n);
     void processOutputStage (juce::AudioBuffer<float>& buffer, int m, int n) noexcept;
+    /** The right channel's delay of d samples, sample by sample, with its crossfade. */
+    void processRightDelay (float* right, float* ring, int d, int n) noexcept;
     void feedTuner (const float* left, int n) noexcept;
     void publishNoteReading() noexcept;
     void setBandsFromParameter (const juce::String& id, float choiceIndex);

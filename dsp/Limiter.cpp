@@ -54,10 +54,12 @@ void Limiter::prepare (double newSampleRate, int maximumBlockSize)
 
     const auto delay = lookAheadFor (sampleRate);
     lookAhead.store (delay, std::memory_order_relaxed);
-    line.prepare ({ sampleRate, (juce::uint32) juce::jmax (1, maximumBlockSize), 2 });
-    line.setMaximumDelayInSamples (delay + 1);
-    line.setDelay ((float) delay);
-    line.reset();
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        delayRing[ch].assign ((size_t) juce::jmax (1, delay), 0.0f);
+        ringPosition[ch] = 0;
+    }
 
     const auto size = (size_t) juce::jmax (1, maximumBlockSize);
     aheadLeft.assign (size, 0.0f);
@@ -84,30 +86,41 @@ void Limiter::delayBlock (float* left, float* right, int numSamples) noexcept
 {
     // Keeps the undelayed (finite) input for the envelope and replaces the block by the input of
     // lookAhead samples ago: read before write, so a delay of L returns the sample L steps back.
+    // The ring holds finite samples only, so what it returns needs no test.
     float* io[2] = { left, right };
     float* ahead[2] = { aheadLeft.data(), aheadRight.data() };
-    const bool delayed = lookAhead.load (std::memory_order_relaxed) > 0;
+    const auto delay = lookAhead.load (std::memory_order_relaxed);
 
     for (int ch = 0; ch < 2; ++ch)
     {
         if (io[ch] == nullptr)
             continue;
 
+        auto* data = io[ch];
+        auto* undelayed = ahead[ch];
+
+        for (int i = 0; i < numSamples; ++i)
+            undelayed[i] = finiteOrZero (data[i]);
+
+        if (delay <= 0)
+        {
+            std::copy (undelayed, undelayed + numSamples, data);
+            continue;
+        }
+
+        auto* ring = delayRing[ch].data();
+        auto position = ringPosition[ch];
+
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto x = finiteOrZero (io[ch][i]);
-            ahead[ch][i] = x;
+            data[i] = ring[position];
+            ring[position] = undelayed[i];
 
-            if (delayed)
-            {
-                io[ch][i] = finiteOrZero (line.popSample (ch)); // at the delay set in prepare
-                line.pushSample (ch, x);
-            }
-            else
-            {
-                io[ch][i] = x;
-            }
+            if (++position == delay)
+                position = 0;
         }
+
+        ringPosition[ch] = position;
     }
 }
 
@@ -148,32 +161,41 @@ void Limiter::process (float* left, float* right, int numSamples) noexcept
     const auto r = timeCoefficient (std::max (0.1f, release.skip (numSamples)), fs);
     const auto m = dbToGainOrZero (makeup.skip (numSamples));
 
+    // The envelope and the gain live in registers for the block (the output samples could
+    // otherwise alias them and force a store per sample).
+    auto env = envelope, g = gain;
+    const auto* aheadL = aheadLeft.data();
+    const auto* aheadR = aheadRight.data();
+
     for (int i = 0; i < numSamples; ++i)
     {
         // Peak envelope of the undelayed input: instant attack, release with r.
-        const auto x = right != nullptr ? std::max (std::abs (aheadLeft[(size_t) i]), std::abs (aheadRight[(size_t) i]))
-                                        : std::abs (aheadLeft[(size_t) i]);
-        envelope = x > envelope ? x : envelope * r + (1.0f - r) * x;
+        const auto x = right != nullptr ? std::max (std::abs (aheadL[i]), std::abs (aheadR[i]))
+                                        : std::abs (aheadL[i]);
+        env = x > env ? x : env * r + (1.0f - r) * x;
 
-        if (! (std::isfinite (envelope) && envelope >= 0.0f))
-            envelope = 0.0f;
+        if (! (std::isfinite (env) && env >= 0.0f))
+            env = 0.0f;
 
-        const auto target = (envelope > t && envelope > 0.0f) ? juce::jlimit (0.0f, 1.0f, t / envelope) : 1.0f;
-        gain = target < gain ? (1.0f - a) * target + a * gain
-                             : r * gain + (1.0f - r) * target;
-        gain = std::isfinite (gain) ? juce::jlimit (0.0f, 1.0f, gain) : 1.0f;
+        const auto target = (env > t && env > 0.0f) ? juce::jlimit (0.0f, 1.0f, t / env) : 1.0f;
+        g = target < g ? (1.0f - a) * target + a * g
+                       : r * g + (1.0f - r) * target;
+        g = std::isfinite (g) ? juce::jlimit (0.0f, 1.0f, g) : 1.0f;
 
         // The look-ahead gives the attack 1.5 ms to reach the target; what it has not caught by
         // the time the peak leaves the delay is held at the threshold here, so the output never
         // goes above the threshold (times make-up).
         const auto delayedPeak = right != nullptr ? std::max (std::abs (left[i]), std::abs (right[i])) : std::abs (left[i]);
-        const auto applied = delayedPeak * gain > t ? t / delayedPeak : gain;
+        const auto applied = delayedPeak * g > t ? t / delayedPeak : g;
 
         left[i] *= applied * m;
 
         if (right != nullptr)
             right[i] *= applied * m;
     }
+
+    envelope = env;
+    gain = g;
 
     if (metering)
         storeBlockPeak (outputPeak, left, right, numSamples);

@@ -47,15 +47,17 @@ public:
     BypassFader fader;
 
 private:
-    using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
-
     void storeValue (const juce::String& id, float value);
     void process (float* left, float* right, int numSamples) noexcept;
     void delayBlock (float* left, float* right, int numSamples) noexcept;
 
     ParameterListenerSet listeners { *this };
 
-    Line line { 512 };
+    // The look-ahead delay: per channel a ring of exactly lookAhead samples and its position.
+    // The delay is a whole number of samples, so a plain ring returns what an interpolating
+    // delay line at that delay returns, without the per-sample interpolation.
+    std::vector<float> delayRing[2];
+    int ringPosition[2] {};
     std::atomic<int> lookAhead { lookAheadFor (44100.0) };   // read by latency queries on other threads
 
     // The undelayed input of the block, which the envelope follows.

@@ -95,32 +95,49 @@ void BandDenoiser::process (float* left, float* right, int numSamples) noexcept
         return;
     }
 
-    const auto limitFactor = thresholdDb > -100.0f ? std::pow (10.0f, thresholdDb * 0.05f) : 0.0f;
-    const auto exponent = std::max (ratio, 1.0f);
+    Expansion e;
+    e.limitFactor = thresholdDb > -100.0f ? std::pow (10.0f, thresholdDb * 0.05f) : 0.0f;
+    e.exponent = std::max (ratio, 1.0f);
+
+    // A whole exponent (the default ratio is one) is raised by a few multiplications instead of
+    // the general power's polynomials. Bases are kept at or above 2^(-125 / n), so no power
+    // falls into denormals: the general power never returns less than about 2^-126 either.
+    if (e.exponent <= 128.0f && e.exponent == std::floor (e.exponent))
+    {
+        e.wholeExponent = (int) e.exponent;
+        e.smallestBase = std::exp2 (-125.0f / e.exponent);
+    }
 
     if (vectorVersions::avx2Active())
-        expandAvx2 (left, right, numSamples, limitFactor, exponent);
+        expandAvx2 (left, right, numSamples, e);
     else
-        expandBaseline (left, right, numSamples, limitFactor, exponent);
+        expandBaseline (left, right, numSamples, e);
 }
 
-void BandDenoiser::expand (float* left, float* right, int numSamples, float limitFactor, float exponent) noexcept
+template <bool wholeExponent>
+void BandDenoiser::expand (float* left, float* right, int numSamples, const Expansion& e) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
     {
-        left[i] = processSample (channels[0], left[i], limitFactor, exponent);
-        right[i] = processSample (channels[1], right[i], limitFactor, exponent);
+        left[i] = processSample<wholeExponent> (channels[0], left[i], e);
+        right[i] = processSample<wholeExponent> (channels[1], right[i], e);
     }
 }
 
-void BandDenoiser::expandBaseline (float* left, float* right, int numSamples, float limitFactor, float exponent) noexcept
+void BandDenoiser::expandBaseline (float* left, float* right, int numSamples, const Expansion& e) noexcept
 {
-    expand (left, right, numSamples, limitFactor, exponent);
+    if (e.wholeExponent > 0)
+        expand<true> (left, right, numSamples, e);
+    else
+        expand<false> (left, right, numSamples, e);
 }
 
-BO_TARGET_AVX2 void BandDenoiser::expandAvx2 (float* left, float* right, int numSamples, float limitFactor, float exponent) noexcept
+BO_TARGET_AVX2 void BandDenoiser::expandAvx2 (float* left, float* right, int numSamples, const Expansion& e) noexcept
 {
-    expand (left, right, numSamples, limitFactor, exponent);
+    if (e.wholeExponent > 0)
+        expand<true> (left, right, numSamples, e);
+    else
+        expand<false> (left, right, numSamples, e);
 }
 
 void BandDenoiser::filterBands (Channel& c, float x, BandArray& y) const noexcept
@@ -137,7 +154,8 @@ void BandDenoiser::filterBands (Channel& c, float x, BandArray& y) const noexcep
     }
 }
 
-float BandDenoiser::processSample (Channel& c, float x, float limitFactor, float exponent) noexcept
+template <bool wholeExponent>
+float BandDenoiser::processSample (Channel& c, float x, const Expansion& e) noexcept
 {
     // Downward expansion per band: at or above its limit (floor times threshold) a band passes
     // with gain 1; below it the gain is (level / limit)^ratio, so it falls by ratio dB for every
@@ -151,9 +169,37 @@ float BandDenoiser::processSample (Channel& c, float x, float limitFactor, float
     for (int j = 0; j < numBands; ++j)
     {
         const auto level = std::abs (y[(size_t) j]);
-        const auto limit = limitFactor * c.floors[(size_t) j];
+        const auto limit = e.limitFactor * c.floors[(size_t) j];
         const auto below = limit > level && limit > smallestFloor;
-        target[(size_t) j] = powUnit (below ? level / limit : 1.0f, exponent);   // 1 at and above the limit
+        target[(size_t) j] = below ? level / limit : 1.0f;   // the power of 1 is 1: at and above the limit
+    }
+
+    if constexpr (wholeExponent)
+    {
+        // target^n by squaring: the power so far in target, the base's square powers in p.
+        alignas (16) BandArray p;
+        auto n = e.wholeExponent;
+
+        for (int j = 0; j < numBands; ++j)
+        {
+            p[(size_t) j] = std::max (target[(size_t) j], e.smallestBase);
+            target[(size_t) j] = (n & 1) != 0 ? p[(size_t) j] : 1.0f;
+        }
+
+        for (n >>= 1; n != 0; n >>= 1)
+        {
+            for (int j = 0; j < numBands; ++j)
+                p[(size_t) j] *= p[(size_t) j];
+
+            if ((n & 1) != 0)
+                for (int j = 0; j < numBands; ++j)
+                    target[(size_t) j] *= p[(size_t) j];
+        }
+    }
+    else
+    {
+        for (int j = 0; j < numBands; ++j)
+            target[(size_t) j] = powUnit (target[(size_t) j], e.exponent);
     }
 
     float sum = 0.0f;

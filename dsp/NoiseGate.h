@@ -74,14 +74,26 @@ private:
         alignas (16) BandArray floors {}, gains {}, learnPeaks {};
     };
 
+    /** What the expansion of a block needs: the limit factor, the exponent, and, when the
+        exponent is a whole number, that number and the smallest base whose power stays a normal
+        float (wholeExponent 0 when it is not). */
+    struct Expansion
+    {
+        float limitFactor = 0.0f, exponent = 1.0f;
+        int wholeExponent = 0;
+        float smallestBase = 0.0f;
+    };
+
     void recomputeCoefficients() noexcept;
     void learnBlock (float* left, float* right, int numSamples) noexcept;
     /** The expansion of a block, both channels, in the two vector versions of VectorVersions.h,
-        each with the per-sample steps below inlined. */
-    void expandBaseline (float* left, float* right, int numSamples, float limitFactor, float exponent) noexcept;
-    void expandAvx2 (float* left, float* right, int numSamples, float limitFactor, float exponent) noexcept;
-    [[gnu::always_inline]] inline void expand (float* left, float* right, int numSamples, float limitFactor, float exponent) noexcept;
-    [[gnu::always_inline]] inline float processSample (Channel& c, float x, float limitFactor, float exponent) noexcept;
+        each with the per-sample steps below inlined; a whole exponent takes its own loop. */
+    void expandBaseline (float* left, float* right, int numSamples, const Expansion& e) noexcept;
+    void expandAvx2 (float* left, float* right, int numSamples, const Expansion& e) noexcept;
+    template <bool wholeExponent>
+    [[gnu::always_inline]] inline void expand (float* left, float* right, int numSamples, const Expansion& e) noexcept;
+    template <bool wholeExponent>
+    [[gnu::always_inline]] inline float processSample (Channel& c, float x, const Expansion& e) noexcept;
 
     /** Runs every band-pass of a channel on one input sample, leaving the band outputs in y. */
     [[gnu::always_inline]] inline void filterBands (Channel& c, float x, BandArray& y) const noexcept;

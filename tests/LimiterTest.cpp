@@ -143,3 +143,123 @@ TEST (Limiter, ReleaseRecoversAtTheReleaseTime)
     EXPECT_NEAR (recovery[1] / recovery[0], 4.0f, 0.2f);
     EXPECT_NEAR (recovery[2] / recovery[1], 4.0f, 0.2f);
 }
+
+namespace
+{
+
+/** The limiter's per-sample rule written out plainly, with the framework's interpolating delay
+    line for the look-ahead: what the limiter's own, cheaper loop must reproduce. Values are
+    held constant, so the block's ramped values are the settings themselves. */
+struct ReferenceLimiter
+{
+    ReferenceLimiter (double rate, int blockSize, float thresholdDb, float attackMs, float releaseMs, float makeupDb)
+        : lookAhead (bo::dsp::Limiter::lookAheadFor (rate)),
+          t (std::pow (10.0f, thresholdDb / 20.0f)),
+          a (std::exp (-1.0f / (attackMs * (float) rate / 1000.0f))),
+          r (std::exp (-1.0f / (releaseMs * (float) rate / 1000.0f))),
+          m (std::pow (10.0f, makeupDb / 20.0f))
+    {
+        line.prepare ({ rate, (juce::uint32) blockSize, 2 });
+        line.setMaximumDelayInSamples (lookAhead + 1);
+        line.setDelay ((float) lookAhead);
+        line.reset();
+    }
+
+    void process (float* left, float* right, int n)
+    {
+        auto finite = [] (float x) { return std::isfinite (x) ? x : 0.0f; };
+
+        for (int i = 0; i < n; ++i)
+        {
+            float* io[] = { left + i, right != nullptr ? right + i : nullptr };
+            float undelayed[2] {};
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                if (io[ch] == nullptr)
+                    continue;
+
+                undelayed[ch] = finite (*io[ch]);
+                *io[ch] = finite (line.popSample (ch));
+                line.pushSample (ch, undelayed[ch]);
+            }
+
+            const auto x = std::max (std::abs (undelayed[0]), std::abs (undelayed[1]));
+            envelope = x > envelope ? x : envelope * r + (1.0f - r) * x;
+
+            if (! (std::isfinite (envelope) && envelope >= 0.0f))
+                envelope = 0.0f;
+
+            const auto target = (envelope > t && envelope > 0.0f) ? juce::jlimit (0.0f, 1.0f, t / envelope) : 1.0f;
+            gain = target < gain ? (1.0f - a) * target + a * gain : r * gain + (1.0f - r) * target;
+            gain = std::isfinite (gain) ? juce::jlimit (0.0f, 1.0f, gain) : 1.0f;
+
+            const auto delayedPeak = right != nullptr ? std::max (std::abs (left[i]), std::abs (right[i])) : std::abs (left[i]);
+            const auto applied = delayedPeak * gain > t ? t / delayedPeak : gain;
+            left[i] *= applied * m;
+
+            if (right != nullptr)
+                right[i] *= applied * m;
+        }
+    }
+
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> line { 512 };
+    int lookAhead;
+    float t, a, r, m, envelope = 0.0f, gain = 1.0f;
+};
+
+} // namespace
+
+// The limiter's look-ahead ring and its loop give, sample for sample, what the plain rule with
+// the framework's delay line gives: across block sizes (also shorter and longer than the
+// look-ahead), both layouts, sample rates, and with NaN and infinite samples in the input.
+TEST (Limiter, MatchesThePlainRuleSampleForSample)
+{
+    auto input = fullScaleTransients();
+    ASSERT_FALSE (input.empty());
+    input.resize (48000);
+    input[1000] = std::numeric_limits<float>::quiet_NaN();
+    input[1001] = std::numeric_limits<float>::infinity();
+    input[20000] = -std::numeric_limits<float>::infinity();
+
+    struct Case { double rate; int channels; float threshold, attack, release, makeup; std::vector<int> blocks; };
+    const Case cases[] = {
+        { 48000.0, 2, -1.0f, 0.5f, 100.0f, 0.0f, { 128 } },
+        { 48000.0, 2, -12.0f, 5.0f, 30.0f, 6.0f, { 512, 17, 1, 300 } },
+        { 44100.0, 1, -6.0f, 0.01f, 0.1f, 0.0f, { 64, 65, 66, 67 } },
+        { 192000.0, 2, -20.0f, 1.0f, 400.0f, -3.0f, { 1000 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto maxBlock = *std::max_element (c.blocks.begin(), c.blocks.end());
+        bo::dsp::Limiter limiter;
+
+        for (const auto& [id, value] : { std::pair { lid::threshold, c.threshold }, { lid::attack, c.attack },
+                                         { lid::release, c.release }, { lid::makeup, c.makeup }, { lid::enabled, 1.0f } })
+            limiter.parameterChanged (id, value);
+
+        limiter.prepare (c.rate, maxBlock);
+        ReferenceLimiter reference (c.rate, maxBlock, c.threshold, c.attack, c.release, c.makeup);
+
+        auto actual = onAllChannels (input, c.channels);
+        auto expected = onAllChannels (input, c.channels);
+
+        for (int start = 0, k = 0; start < (int) input.size(); ++k)
+        {
+            const auto n = std::min (c.blocks[(size_t) k % c.blocks.size()], (int) input.size() - start);
+            if (c.channels > 1)
+                limiter.processStereo (actual.getWritePointer (0, start), actual.getWritePointer (1, start), n);
+            else
+                limiter.processMono (actual.getWritePointer (0, start), n);
+
+            reference.process (expected.getWritePointer (0, start), c.channels > 1 ? expected.getWritePointer (1, start) : nullptr, n);
+            start += n;
+        }
+
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < (int) input.size(); ++i)
+                ASSERT_EQ (actual.getSample (ch, i), expected.getSample (ch, i))
+                    << c.rate << " Hz, " << c.channels << " ch, threshold " << c.threshold << ": channel " << ch << " sample " << i;
+    }
+}

@@ -183,33 +183,78 @@ TEST (NoiseGate, SwitchedOffGatePassesSignalAfterLearning)
         ASSERT_NEAR (b.getSample (0, i), s[(size_t) (i - latency)], 1.0e-6f) << "sample " << i;
 }
 
-// The band loop runs in a baseline and an AVX2 version (the processor picks); both give the same
-// samples, bit for bit, with bands above, near and below their limits (ratio and threshold high
-// enough that the expansion acts between the notes of a guitar over noise).
-TEST (NoiseGate, VectorVersionsGiveIdenticalOutput)
+namespace
+{
+
+/** A guitar riff over hiss, loud enough between the notes that bands sit above, near and below
+    their limits with the threshold used below. */
+std::vector<float> riffOverHiss()
 {
     auto notes = guitar ("clean-riff.wav", 0.5f, 3 * 48000);
-    ASSERT_FALSE (notes.empty());
     const auto hiss = noise ((int) notes.size(), 0.003f, 3u);
 
     for (size_t i = 0; i < notes.size(); ++i)
         notes[i] += hiss[i];
 
-    expectVectorVersionsIdentical ([&]
+    return notes;
+}
+
+/** The riff through a switched-on gate (threshold 30 dB above the initial floors) at the given
+    ratio, in 128-sample blocks, the right channel quieter than the left. */
+juce::AudioBuffer<float> gated (const std::vector<float>& input, float ratio)
+{
+    bo::dsp::NoiseGate gate;
+    gate.attach (nullptr);
+    gate.parameterChanged (gid::filterBandThreshold, 30.0f);
+    gate.parameterChanged (gid::ratio, ratio);
+    gate.parameterChanged (gid::enabled, 1.0f);
+    gate.prepare (48000.0, 128);
+
+    auto b = onAllChannels (input, 2);
+    juce::FloatVectorOperations::multiply (b.getWritePointer (1), 0.7f, b.getNumSamples());
+
+    for (int start = 0; start + 128 <= b.getNumSamples(); start += 128)
+        gate.processStereo (b.getWritePointer (0, start), b.getWritePointer (1, start), 128);
+
+    return b;
+}
+
+} // namespace
+
+// The band loop runs in a baseline and an AVX2 version (the processor picks); both give the same
+// samples, bit for bit, with bands above, near and below their limits (ratio and threshold high
+// enough that the expansion acts between the notes of a guitar over noise), for a whole ratio
+// (raised by multiplications) and a fractional one (the general power).
+TEST (NoiseGate, VectorVersionsGiveIdenticalOutput)
+{
+    const auto notes = riffOverHiss();
+    ASSERT_FALSE (notes.empty());
+
+    for (const auto ratio : { 4.0f, 4.5f })
     {
-        bo::dsp::NoiseGate gate;
-        gate.attach (nullptr);
-        gate.parameterChanged (gid::filterBandThreshold, 30.0f);
-        gate.parameterChanged (gid::ratio, 4.0f);
-        gate.parameterChanged (gid::enabled, 1.0f);
-        gate.prepare (48000.0, 128);
+        SCOPED_TRACE (ratio);
+        expectVectorVersionsIdentical ([&] { return gated (notes, ratio); });
+    }
+}
 
-        auto b = onAllChannels (notes, 2);
-        juce::FloatVectorOperations::multiply (b.getWritePointer (1), 0.7f, b.getNumSamples());   // channels differ
+// A whole ratio is raised by multiplications, any other one by the general power: the two meet.
+// The ratio one step of float above a whole one takes the general power with practically the
+// same exponent, so both outputs agree within a millionth across the whole range of ratios.
+TEST (NoiseGate, WholeRatiosAgreeWithTheGeneralPower)
+{
+    const auto notes = riffOverHiss();
+    ASSERT_FALSE (notes.empty());
 
-        for (int start = 0; start + 128 <= b.getNumSamples(); start += 128)
-            gate.processStereo (b.getWritePointer (0, start), b.getWritePointer (1, start), 128);
+    for (const auto ratio : { 1.0f, 2.0f, 3.0f, 10.0f, 37.0f, 100.0f })
+    {
+        const auto whole = gated (notes, ratio);
+        const auto general = gated (notes, std::nextafter (ratio, 1000.0f));
+        float worst = 0.0f;
 
-        return b;
-    });
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < whole.getNumSamples(); ++i)
+                worst = std::max (worst, std::abs (whole.getSample (ch, i) - general.getSample (ch, i)));
+
+        EXPECT_LT (worst, 1.0e-6f) << "ratio " << ratio;
+    }
 }

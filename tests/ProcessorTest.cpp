@@ -1,6 +1,7 @@
 #include "TestHelpers.h"
 
 #include "blocks/ParameterIds.h"
+#include "dsp/SampleGuards.h"
 
 #include <gtest/gtest.h>
 
@@ -479,4 +480,40 @@ TEST (Processor, StateRoundTripRestoresParameters)
     auto buffer = stereoSine (512);
     processInBlocks (*b, buffer, 512);
     EXPECT_TRUE (allFinite (buffer));
+}
+
+// The meters' peak skips NaN and infinite samples wherever they sit: in a vector lane or in the
+// scalar tail, at any length and any start (aligned or not), it equals the sample-by-sample peak.
+TEST (Processor, MeterPeakSkipsNonFiniteSamplesAnywhere)
+{
+    auto scalarPeak = [] (const float* data, int n)
+    {
+        float peak = 0.0f;
+
+        for (int i = 0; i < n; ++i)
+            if (std::abs (data[i]) > peak && std::isfinite (data[i]))
+                peak = std::abs (data[i]);
+
+        return peak;
+    };
+
+    std::vector<float> samples (64);
+    const float specials[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(), -0.0f, std::numeric_limits<float>::max(),
+                               -std::numeric_limits<float>::denorm_min() };
+
+    for (int start = 0; start < 4; ++start)
+        for (int n = 0; n <= 40; ++n)
+            for (int where = 0; where < std::max (1, n); ++where)
+                for (auto special : specials)
+                {
+                    for (size_t i = 0; i < samples.size(); ++i)
+                        samples[i] = 0.5f * std::sin ((float) i * 1.3f) * (i % 3 == 0 ? -1.0f : 1.0f);
+
+                    samples[(size_t) (start + where)] = special;
+                    const auto* data = samples.data() + start;
+
+                    ASSERT_EQ (bo::dsp::finitePeak (data, n), scalarPeak (data, n))
+                        << "start " << start << ", " << n << " samples, " << special << " at " << where;
+                }
 }

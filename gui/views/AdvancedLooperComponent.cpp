@@ -264,8 +264,43 @@ void AdvancedLooperComponent::timerCallback()
         slotMeter.setLevel (peak > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (peak)) : -100.0f);
     }
 
-    // The rings show every slot's progress: the strip is repainted on every tick.
-    repaint (stripBounds.expanded (2));
+    refreshSlotStrip();
+}
+
+bool AdvancedLooperComponent::refreshSlotStrip()
+{
+    static_assert (std::tuple_size_v<decltype (shownRings)> == bo::dsp::AdvancedLooper::numSlots);
+
+    if (looper == nullptr)
+        return false;
+
+    auto changed = false;
+
+    for (int i = 0; i < bo::dsp::AdvancedLooper::numSlots; ++i)
+    {
+        const auto& slot = looper->getSlot (i);
+        RingState ring;
+        ring.state = (int) slot.transportState.load();
+        ring.progress = ring.state != (int) LoopTransportState::stopped ? looper->getSlotProgress (i) : 0.0f;
+        ring.hasContent = slot.loopLength.load() > 0;
+
+        if (! (ring == shownRings[(size_t) i]))
+        {
+            shownRings[(size_t) i] = ring;
+            changed = true;
+        }
+    }
+
+    if (const auto a = activeSlot(); a != shownActiveSlot)
+    {
+        shownActiveSlot = a;
+        changed = true;
+    }
+
+    if (changed)
+        repaint (stripBounds.expanded (2));
+
+    return changed;
 }
 
 //==================================================================================================

@@ -67,6 +67,11 @@ public:
     juce::Rectangle<int> getSlotStripBounds() const noexcept { return stripBounds; }
     int getSeparatorX() const noexcept { return separatorX; }
 
+    /** Repaints the slot strip when what its rings show (each slot's state, progress and content,
+        the active slot) differs from what they showed at the last call; answers whether it did.
+        The timer calls it every tick, so still rings cost nothing. */
+    bool refreshSlotStrip();
+
     void timerCallback() override;
     void resized() override;
     void paint (juce::Graphics&) override {}
@@ -105,6 +110,17 @@ private:
     int rememberedActiveSlot = -1;
     int rememberedState = 0;
     int rememberedSpeed = 2;
+
+    /** What the rings showed at the last refreshSlotStrip. */
+    struct RingState
+    {
+        int state = -1;
+        float progress = 0.0f;
+        bool hasContent = false;
+        bool operator== (const RingState& o) const noexcept { return state == o.state && progress == o.progress && hasContent == o.hasContent; }
+    };
+    std::array<RingState, 6> shownRings {}; // one per looper slot
+    int shownActiveSlot = -1;
     bo::dsp::AdvancedLooper* looper = nullptr;
     juce::AudioProcessorValueTreeState* tree = nullptr;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> mainGainAttachment, slotGainAttachment;

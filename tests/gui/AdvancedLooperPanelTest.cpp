@@ -348,3 +348,44 @@ TEST_F (AdvancedLooperPanel, SnapshotWithRunningSlots)
     EXPECT_TRUE (closeTo (image.getPixelAt (centre (4).x - 6, centre (4).y), lnf->sliderTrackColour)) << "empty slot: track ring";
     EXPECT_TRUE (panel.waveform.getDisplayState().isReversed);
 }
+
+// The strip is repainted only when a ring would look different: an idle looper costs nothing per
+// tick, a playing slot moves its arc every tick, and selecting, stopping or recording shows once.
+TEST_F (AdvancedLooperPanel, StripRepaintsOnlyWhenTheRingsChange)
+{
+    panel.stopTimer(); // the helpers run the message loop: only the test's calls refresh
+    panel.timerCallback();
+    EXPECT_FALSE (panel.refreshSlotStrip()) << "empty slots, nothing moves";
+
+    recordSlots (2);                                       // slots 0 and 1 hold audio; slot 1 active
+    EXPECT_TRUE (panel.refreshSlotStrip());
+
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        panel.timerCallback();
+        EXPECT_FALSE (panel.refreshSlotStrip()) << "still rings, tick " << tick;
+    }
+
+    looper.selectSlot (0);
+    EXPECT_TRUE (panel.refreshSlotStrip()) << "another active slot";
+
+    panel.playButton.onClick();
+    ASSERT_TRUE (triggerReset (aid::play));
+
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        looptest::playSilence (looper, 2048, 512);
+        EXPECT_TRUE (panel.refreshSlotStrip()) << "a playing slot's arc moves, tick " << tick;
+    }
+
+    panel.playButton.onClick();
+    ASSERT_TRUE (triggerReset (aid::play));
+    looptest::playSilence (looper, 2048, 512);
+    ASSERT_EQ (looper.getSlot (0).transportState.load(), LoopTransportState::stopped);
+    EXPECT_TRUE (panel.refreshSlotStrip()) << "stopping shows the full ring again";
+    looptest::playSilence (looper, 2048, 512);
+    EXPECT_FALSE (panel.refreshSlotStrip());
+
+    panel.clearAllSlots();
+    EXPECT_TRUE (panel.refreshSlotStrip()) << "emptied slots lose their rings";
+}

@@ -46,9 +46,89 @@ namespace
     float designGain (float db) noexcept          { return juce::jmax (1.0e-15f, dbToGain (db)); }
     float designFrequency (float hz, double rate) noexcept { return juce::jlimit (2.0f, (float) (rate * 0.499), hz); }
 
-    void runSection (const BiquadCoefficients& c, BiquadState& s, float* data, int numSamples) noexcept
+    /** One section of the chain as the block runs it: its coefficients and its state for each
+        channel (the second unused for a mono block). */
+    struct ChainLink
     {
-        s.processBlock (c, data, numSamples);
+        const BiquadCoefficients* coefficients;
+        BiquadState* state[2];
+    };
+
+    /** Runs G consecutive sections of the chain over a block of C channels in one loop over the
+        samples: each sample passes through all G sections before the next one starts. A section's
+        recursion waits on its own previous output, so running one section over the whole block
+        leaves the processor idle most of the time; with G sections and both channels in one
+        loop it has 2 G independent recursions to overlap. Every section does exactly the
+        arithmetic of BiquadState::processBlock, snap to zero at the end included, so the
+        output is the same to the bit. */
+    template <int G, int C>
+    void runLinks (const ChainLink* links, float* const* channels, int numSamples) noexcept
+    {
+        float b0[G], b1[G], b2[G], a1[G], a2[G], z1[C][G], z2[C][G];
+
+        for (int g = 0; g < G; ++g)
+        {
+            const auto& k = *links[g].coefficients;
+            b0[g] = k.b0; b1[g] = k.b1; b2[g] = k.b2; a1[g] = k.a1; a2[g] = k.a2;
+
+            for (int ch = 0; ch < C; ++ch)
+            {
+                z1[ch][g] = links[g].state[ch]->s1;
+                z2[ch][g] = links[g].state[ch]->s2;
+            }
+        }
+
+        float* data[C];
+
+        for (int ch = 0; ch < C; ++ch)
+            data[ch] = channels[ch];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            for (int ch = 0; ch < C; ++ch)
+            {
+                auto x = data[ch][i];
+
+                for (int g = 0; g < G; ++g)
+                {
+                    const auto y = b0[g] * x + z1[ch][g];
+                    z1[ch][g] = b1[g] * x - a1[g] * y + z2[ch][g];
+                    z2[ch][g] = b2[g] * x - a2[g] * y;
+                    x = y;
+                }
+
+                data[ch][i] = x;
+            }
+        }
+
+        for (int g = 0; g < G; ++g)
+        {
+            for (int ch = 0; ch < C; ++ch)
+            {
+                auto& s = *links[g].state[ch];
+                s.s1 = z1[ch][g];
+                s.s2 = z2[ch][g];
+                s.snapToZero();
+            }
+        }
+    }
+
+    /** The whole chain, three sections at a time (more leave too few registers). */
+    template <int C>
+    void runChain (const ChainLink* links, int count, float* const* channels, int numSamples) noexcept
+    {
+        int k = 0;
+
+        for (; k + 3 <= count; k += 3)
+            runLinks<3, C> (links + k, channels, numSamples);
+
+        switch (count - k)
+        {
+            case 3: runLinks<3, C> (links + k, channels, numSamples); break;
+            case 2: runLinks<2, C> (links + k, channels, numSamples); break;
+            case 1: runLinks<1, C> (links + k, channels, numSamples); break;
+            default: break;
+        }
     }
 }
 
@@ -284,24 +364,31 @@ void CabSimulator2::processBlock (float* const* channels, int numChannels, int n
     const auto hpCount = highPassCount.load (std::memory_order_relaxed);
     const auto lpCount = lowPassCount.load (std::memory_order_relaxed);
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    // The chain in order: high-pass cascade, low shelf, peaks, high shelf, low-pass cascade.
+    std::array<ChainLink, 2 * maximumCascade + numPeakBands + 2> links;
+    int count = 0;
+    const auto add = [&] (const BiquadCoefficients& k, std::array<BiquadState, 2>& states)
     {
-        auto* data = channels[ch];
-        const auto c = (size_t) ch;
+        links[(size_t) count++] = { &k, { &states[0], &states[1] } };
+    };
 
-        for (int k = 0; k < hpCount; ++k)
-            runSection (highPass.coefficients, highPass.state[(size_t) k][c], data, numSamples);
+    for (int k = 0; k < hpCount; ++k)
+        add (highPass.coefficients, highPass.state[(size_t) k]);
 
-        runSection (lowShelf.coefficients, lowShelf.state[c], data, numSamples);
+    add (lowShelf.coefficients, lowShelf.state);
 
-        for (auto& p : peaks)
-            runSection (p.coefficients, p.state[c], data, numSamples);
+    for (auto& p : peaks)
+        add (p.coefficients, p.state);
 
-        runSection (highShelf.coefficients, highShelf.state[c], data, numSamples);
+    add (highShelf.coefficients, highShelf.state);
 
-        for (int k = 0; k < lpCount; ++k)
-            runSection (lowPass.coefficients, lowPass.state[(size_t) k][c], data, numSamples);
-    }
+    for (int k = 0; k < lpCount; ++k)
+        add (lowPass.coefficients, lowPass.state[(size_t) k]);
+
+    if (numChannels > 1)
+        runChain<2> (links.data(), count, channels, numSamples);
+    else
+        runChain<1> (links.data(), count, channels, numSamples);
 
     // The volume ramp's value at the end of the block; the gain moves linearly towards it across
     // the block so that a volume change is not a step at the block boundary.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -38,19 +39,41 @@ inline bool replaceNonFinite (float* samples, int numSamples) noexcept
     return found;
 }
 
-/** Largest absolute sample of one or two channels (right may be null). */
-inline float peakOfChannels (const float* left, const float* right, int numSamples) noexcept
+/** Largest of peak and the absolute samples of one channel; NaN samples are passed over, as
+    std::fmax passes them over. */
+inline float peakOfChannel (const float* samples, int numSamples, float peak) noexcept
 {
-    float peak = 0.0f;
+    int i = 0;
 
-    for (int i = 0; i < numSamples; ++i)
-        peak = std::fmax (peak, std::abs (left[i]));
+   #if defined (__SSE2__)
+    // Four lanes at a time: MAXPS answers its second operand when the first is NaN, which is the
+    // running peak; the largest of the lanes is the same number whatever order it is found in.
+    const auto noSign = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    auto lanes = _mm_set1_ps (peak);
 
-    if (right != nullptr)
-        for (int i = 0; i < numSamples; ++i)
-            peak = std::fmax (peak, std::abs (right[i]));
+    for (; i + 4 <= numSamples; i += 4)
+        lanes = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (samples + i), noSign), lanes);
+
+    alignas (16) float lane[4];
+    _mm_store_ps (lane, lanes);
+    peak = std::max (std::max (lane[0], lane[1]), std::max (lane[2], lane[3]));
+   #endif
+
+    for (; i < numSamples; ++i)
+    {
+        const auto a = std::abs (samples[i]);
+        peak = a > peak ? a : peak;
+    }
 
     return peak;
+}
+
+/** Largest absolute sample of one or two channels (right may be null); NaN samples are passed
+    over. */
+inline float peakOfChannels (const float* left, const float* right, int numSamples) noexcept
+{
+    const auto peak = peakOfChannel (left, numSamples, 0.0f);
+    return right != nullptr ? peakOfChannel (right, numSamples, peak) : peak;
 }
 
 /** Largest absolute sample of a channel, NaN and infinite samples left out (0 when there is no

@@ -565,3 +565,88 @@ TEST (FlowField, LinePictureDrawsMarkersOfHiddenLinesButNotTheirPaths)
     EXPECT_EQ (coverageAcross (buffer.picture, 5, true), 0.0f) << "a hidden line's path was drawn";
     EXPECT_GT (buffer.picture.getPixelAt (30, 25).getAlpha(), 200) << "its marker is missing";
 }
+
+TEST (FlowField, PictureTilesJoinRunsAndStayInsideThePicture)
+{
+    // A 100 x 40 picture has 7 x 3 tiles of 16 pixels, the last column and row cut short.
+    constexpr int t = PictureTiles::tileSize;
+    PictureTiles tiles;
+    tiles.reset (100, 40);
+    EXPECT_TRUE (tiles.isEmpty());
+    EXPECT_TRUE (tiles.markedSpan (0, 2).isEmpty());
+
+    tiles.markPixel (0, 0);                          // tile (0, 0)
+    tiles.markPixel (3 * t + 5, 5);                  // tile (3, 0): two clear tiles after the first
+    tiles.markArea ({ 97, 35, 50, 50 });             // tile (6, 2) only: the rest lies outside
+    tiles.markArea ({ -30, -30, 10, 10 });           // nothing
+    EXPECT_FALSE (tiles.isEmpty());
+
+    struct Case { int joinGap; std::vector<juce::Rectangle<int>> expected; };
+    const Case cases[] {
+        { 0, { { 0, 0, t, t }, { 3 * t, 0, t, t }, { 6 * t, 2 * t, 100 - 6 * t, 40 - 2 * t } } },
+        { 1, { { 0, 0, t, t }, { 3 * t, 0, t, t }, { 6 * t, 2 * t, 100 - 6 * t, 40 - 2 * t } } },
+        { 2, { { 0, 0, 4 * t, t }, { 6 * t, 2 * t, 100 - 6 * t, 40 - 2 * t } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto list = tiles.toRectangles (c.joinGap);
+
+        EXPECT_EQ (list.getNumRectangles(), (int) c.expected.size()) << "join gap " << c.joinGap;
+
+        for (const auto& r : c.expected)
+            EXPECT_TRUE (list.containsRectangle (r)) << "join gap " << c.joinGap << ": " << r.toString();
+
+        EXPECT_EQ (list.getBounds(), juce::Rectangle<int> (0, 0, 100, 40)) << "join gap " << c.joinGap;
+    }
+
+    EXPECT_EQ (tiles.markedSpan (0, 0), juce::Rectangle<int> (0, 0, 4 * t, t));
+    EXPECT_EQ (tiles.markedSpan (1, 1), juce::Rectangle<int>());
+    EXPECT_EQ (tiles.markedSpan (1, 9), juce::Rectangle<int> (6 * t, t, 100 - 6 * t, 40 - t));
+}
+
+TEST (FlowField, ChangedAreaCoversWhatMovedAndNothingElse)
+{
+    // Two pictures of a short line and a marker; the second moves the line down a little and the
+    // marker far away. The picture drawn twice into the same buffer keeps nothing of the first.
+    const auto picture = [] (FlowLineBuffer& buffer, float lineY, juce::Point<float> marker)
+    {
+        buffer.lines.resize (2);
+        buffer.lines[0].path.clear();
+        buffer.lines[0].path.startNewSubPath (20.0f, lineY);
+        buffer.lines[0].path.lineTo (60.0f, lineY);
+        buffer.lines[0].alpha = 1.0f;
+        buffer.lines[1].visible = false;
+        buffer.lines[1].alpha = 1.0f;
+        buffer.lines[1].markerKind = 3;
+        buffer.lines[1].markerSize = 3.0f;
+        buffer.lines[1].seedX = marker.x;
+        buffer.lines[1].seedY = marker.y;
+        drawLinePicture (buffer, 300, 200, juce::Colours::white, 1.0f);
+    };
+
+    FlowLineBuffer before, now, never;
+    picture (before, 20.5f, { 250.0f, 30.0f });
+    picture (now, 20.5f, { 250.0f, 30.0f });
+    EXPECT_TRUE (changedArea (now, before).isEmpty()) << "the same picture changed";
+    EXPECT_EQ (changedArea (now, never).getBounds(), juce::Rectangle<int> (0, 0, 300, 200)) << "a first picture is new everywhere";
+
+    picture (now, 21.2f, { 100.0f, 170.0f });
+    const auto changed = changedArea (now, before);
+
+    for (const auto p : { juce::Point<int> (40, 21), juce::Point<int> (250, 30), juce::Point<int> (100, 170) })
+        EXPECT_TRUE (changed.containsPoint (p)) << p.toString();
+
+    EXPECT_FALSE (changed.intersectsRectangle ({ 0, 64, 64, 64 })) << "nothing changed there";
+    EXPECT_LT (changed.getBounds().getWidth() * changed.getBounds().getHeight(), 300 * 200);
+
+    // Redrawn in place: the old marker is gone, the new one is there.
+    picture (before, 21.2f, { 100.0f, 170.0f });
+    EXPECT_EQ (before.picture.getPixelAt (250, 30).getAlpha(), 0);
+    EXPECT_GT (before.picture.getPixelAt (100, 170).getAlpha(), 200);
+    EXPECT_TRUE (changedArea (before, now).isEmpty());
+
+    // Another scale is another picture.
+    drawLinePicture (before, 300, 200, juce::Colours::white, 1.0f, 2.0f);
+    EXPECT_EQ (changedArea (before, now).getBounds(), juce::Rectangle<int> (0, 0, 300, 200));
+}

@@ -311,6 +311,95 @@ void renderLines (FlowLineBuffer& buffer, const FlowSnapshot& snapshot,
 }
 
 //==================================================================================================
+void PictureTiles::reset (int pictureWidth, int pictureHeight)
+{
+    width = std::max (0, pictureWidth);
+    height = std::max (0, pictureHeight);
+    columns = (width + tileSize - 1) / tileSize;
+    rows = (height + tileSize - 1) / tileSize;
+    marks.assign ((size_t) (columns * rows), 0);
+}
+
+void PictureTiles::markArea (juce::Rectangle<int> area) noexcept
+{
+    area = area.getIntersection ({ width, height });
+
+    if (area.isEmpty())
+        return;
+
+    for (int row = area.getY() / tileSize; row <= (area.getBottom() - 1) / tileSize; ++row)
+        for (int column = area.getX() / tileSize; column <= (area.getRight() - 1) / tileSize; ++column)
+            marks[(size_t) (row * columns + column)] = 1;
+}
+
+bool PictureTiles::isEmpty() const noexcept
+{
+    return std::none_of (marks.begin(), marks.end(), [] (std::uint8_t m) { return m != 0; });
+}
+
+juce::Rectangle<int> PictureTiles::markedSpan (int firstRow, int lastRow) const noexcept
+{
+    int first = columns, last = -1;
+
+    for (int row = std::max (0, firstRow); row <= std::min (rows - 1, lastRow); ++row)
+    {
+        for (int column = 0; column < columns; ++column)
+        {
+            if (isMarked (column, row))
+            {
+                first = std::min (first, column);
+                last = std::max (last, column);
+            }
+        }
+    }
+
+    if (last < first)
+        return {};
+
+    return tileBounds (first, std::max (0, firstRow)).getUnion (tileBounds (last, std::min (rows - 1, lastRow)));
+}
+
+juce::Rectangle<int> PictureTiles::tileBounds (int column, int row) const noexcept
+{
+    return juce::Rectangle<int> (column * tileSize, row * tileSize, tileSize, tileSize).getIntersection ({ width, height });
+}
+
+juce::RectangleList<int> PictureTiles::toRectangles (int joinGap) const
+{
+    juce::RectangleList<int> list;
+
+    for (int row = 0; row < rows; ++row)
+    {
+        for (int column = 0; column < columns;)
+        {
+            if (! isMarked (column, row))
+            {
+                ++column;
+                continue;
+            }
+
+            const int first = column;
+            int end = column;   // one past the last marked tile of the run
+
+            // A run goes on over gaps of up to joinGap unmarked tiles.
+            while (column < columns && column - end <= joinGap)
+            {
+                if (isMarked (column, row))
+                    end = column + 1;
+
+                ++column;
+            }
+
+            column = end;
+
+            list.addWithoutMerging (tileBounds (first, row).getUnion (tileBounds (end - 1, row)));
+        }
+    }
+
+    list.consolidate();
+    return list;
+}
+
 namespace
 {
 /** Writes one colour at a given coverage into an ARGB image, keeping the more opaque of the old
@@ -318,9 +407,9 @@ namespace
 class CoverageWriter
 {
 public:
-    CoverageWriter (juce::Image& image, juce::Colour colour)
-        : data (image, juce::Image::BitmapData::readWrite), width (image.getWidth()), height (image.getHeight()),
-          colourAlpha ((float) colour.getAlpha())
+    CoverageWriter (juce::Image& image, PictureTiles& drawnTiles, juce::Colour colour)
+        : data (image, juce::Image::BitmapData::readWrite), tiles (drawnTiles),
+          width (image.getWidth()), height (image.getHeight()), colourAlpha ((float) colour.getAlpha())
     {
         // The premultiplied pixel of every alpha, so a write is one look-up.
         for (int a = 0; a < 256; ++a)
@@ -336,11 +425,15 @@ public:
         const auto alpha = juce::jlimit (0, 255, (int) (coverage * colourAlpha + 0.5f));
 
         if (alpha > (int) pixel->getAlpha())
+        {
             *pixel = pixels[(size_t) alpha];
+            tiles.markPixel (x, y);
+        }
     }
 
 private:
     juce::Image::BitmapData data;
+    PictureTiles& tiles;
     int width, height;
     float colourAlpha;
     std::array<juce::PixelARGB, 256> pixels;
@@ -393,20 +486,37 @@ void drawLinePicture (FlowLineBuffer& buffer, int artWidth, int artHeight, juce:
     const int height = juce::roundToInt ((float) artHeight * pixelScale);
     auto& picture = buffer.picture;
 
+    auto& tiles = buffer.drawnTiles;
+
     if (! picture.isValid() || picture.getWidth() != width || picture.getHeight() != height)
     {
         picture = juce::Image (juce::Image::ARGB, width, height, true);
     }
     else
     {
+        // Everything the previous picture drew lies in its drawn tiles.
         const juce::Image::BitmapData data (picture, juce::Image::BitmapData::writeOnly);
 
-        for (int y = 0; y < height; ++y)
-            std::memset (data.getLinePointer (y), 0, (size_t) (width * data.pixelStride));
+        for (int row = 0; row < tiles.getRows(); ++row)
+        {
+            for (int column = 0; column < tiles.getColumns(); ++column)
+            {
+                if (! tiles.isMarked (column, row))
+                    continue;
+
+                const auto tile = tiles.tileBounds (column, row);
+
+                for (int y = tile.getY(); y < tile.getBottom(); ++y)
+                    std::memset (data.getPixelPointer (tile.getX(), y), 0, (size_t) (tile.getWidth() * data.pixelStride));
+            }
+        }
     }
 
+    buffer.pictureScale = pixelScale;
+    tiles.reset (width, height);
+
     {
-        CoverageWriter writer (picture, colour);
+        CoverageWriter writer (picture, tiles, colour);
 
         for (const auto& line : buffer.lines)
         {
@@ -434,9 +544,75 @@ void drawLinePicture (FlowLineBuffer& buffer, int artWidth, int artHeight, juce:
 
     for (const auto& line : buffer.lines)
     {
+        if (line.markerKind <= 0)
+            continue;
+
         g.setColour (colour.withMultipliedAlpha (juce::jlimit (0.0f, 1.0f, line.alpha * alphaScale)));
         drawLineMarker (g, line.seedX, line.seedY, line.markerSize, line.width, line.markerKind);
+
+        // The marker's shape, its outline and a pixel of anti-aliasing around them.
+        const float reach = line.markerSize + line.width + 1.0f;
+        tiles.markArea ((juce::Rectangle<float> (line.seedX - reach, line.seedY - reach, 2.0f * reach, 2.0f * reach) * pixelScale)
+                            .getSmallestIntegerContainer().expanded (1));
     }
+}
+
+juce::RectangleList<int> changedArea (const FlowLineBuffer& now, const FlowLineBuffer& before)
+{
+    const auto& a = now.picture;
+    const auto& b = before.picture;
+
+    if (! a.isValid())
+        return {};
+
+    const float scale = now.pictureScale;
+    const auto toArt = [scale] (juce::Rectangle<int> r)
+    {
+        return (r.toFloat() / scale).getSmallestIntegerContainer();
+    };
+
+    if (! b.isValid() || a.getBounds() != b.getBounds() || scale != before.pictureScale)
+        return toArt (a.getBounds());
+
+    // A tile neither picture drew into is clear in both.
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    PictureTiles changed;
+    changed.reset (a.getWidth(), a.getHeight());
+    const auto& tilesA = now.drawnTiles;
+    const auto& tilesB = before.drawnTiles;
+
+    for (int row = 0; row < tilesA.getRows(); ++row)
+    {
+        for (int column = 0; column < tilesA.getColumns(); ++column)
+        {
+            if (! (tilesA.isMarked (column, row) || tilesB.isMarked (column, row)))
+                continue;
+
+            const auto tile = tilesA.tileBounds (column, row);
+            const auto bytes = (size_t) (tile.getWidth() * da.pixelStride);
+
+            for (int y = tile.getY(); y < tile.getBottom(); ++y)
+            {
+                if (std::memcmp (da.getPixelPointer (tile.getX(), y), db.getPixelPointer (tile.getX(), y), bytes) != 0)
+                {
+                    changed.markArea (tile);
+                    break;
+                }
+            }
+        }
+    }
+
+    juce::RectangleList<int> area;
+
+    // Each rectangle costs the repaint a blit and the renderer some clipping work: a gap of up to
+    // four unchanged tiles is cheaper to repaint along with its neighbours.
+    constexpr int joinGap = 4;
+
+    for (const auto& r : changed.toRectangles (joinGap))
+        area.add (toArt (r));
+
+    return area;
 }
 
 void drawLineMarker (juce::Graphics& g, float x, float y, float r, float lineWidth, int kind)

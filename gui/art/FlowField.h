@@ -162,13 +162,56 @@ struct FlowLineRecord
     bool visible = true;
 };
 
-/** One picture of flow lines: the traced records, the area they were traced for, and the image
-    the worker drew them into, which paint only copies. */
+/** A mark for every square tile of a picture: the tiles something was drawn into, or the tiles in
+    which two pictures differ. The lines cover a few percent of the art, so clearing, comparing
+    and repainting only marked tiles saves most of the work. */
+class PictureTiles
+{
+public:
+    static constexpr int tileSize = 16;
+
+    /** Clears every mark, for a picture of the given size in pixels. */
+    void reset (int pictureWidth, int pictureHeight);
+
+    void markPixel (int x, int y) noexcept
+    {
+        marks[(size_t) ((y / tileSize) * columns + x / tileSize)] = 1;
+    }
+
+    /** Marks every tile the area touches; the part outside the picture is ignored. */
+    void markArea (juce::Rectangle<int> area) noexcept;
+
+    bool isMarked (int column, int row) const noexcept { return marks[(size_t) (row * columns + column)] != 0; }
+    bool isEmpty() const noexcept;
+    int getColumns() const noexcept { return columns; }
+    int getRows() const noexcept    { return rows; }
+
+    /** The pixels from the first to the last marked column over the given rows (empty when none
+        is marked), in full tile rows cut to the picture. */
+    juce::Rectangle<int> markedSpan (int firstRow, int lastRow) const noexcept;
+
+    /** The pixels of a tile, cut to the picture. */
+    juce::Rectangle<int> tileBounds (int column, int row) const noexcept;
+
+    /** The marked tiles as pixel rectangles cut to the picture, each run of marked tiles in a row
+        as one rectangle; runs with at most joinGap unmarked tiles between them count as one. */
+    juce::RectangleList<int> toRectangles (int joinGap = 0) const;
+
+private:
+    int width = 0, height = 0, columns = 0, rows = 0;
+    std::vector<std::uint8_t> marks;
+};
+
+/** One picture of flow lines: the traced records, the area they were traced for, the image the
+    worker drew them into (which paint only copies), its pixels per art pixel, and the tiles
+    anything was drawn into. */
 struct FlowLineBuffer
 {
     std::vector<FlowLineRecord> lines;
     FlowArea area;
     juce::Image picture;
+    float pictureScale = 1.0f;
+    PictureTiles drawnTiles;
     bool completed = false;
 };
 
@@ -183,9 +226,16 @@ void renderLines (FlowLineBuffer& buffer, const FlowSnapshot& snapshot,
     alpha and by alphaScale: each visible line as an anti-aliased stroke of its width, then every
     line's marker. Overlapping strokes keep the larger coverage, so the joints between a line's
     steps show no seams. Run on the worker after renderLines: copying the finished picture is all
-    paint has to do, and at the display's pixel scale the lines stay as sharp as drawn strokes. */
+    paint has to do, and at the display's pixel scale the lines stay as sharp as drawn strokes.
+    Only the tiles the previous picture drew into are cleared; the buffer's drawn tiles then mark
+    every tile this picture draws into. */
 void drawLinePicture (FlowLineBuffer& buffer, int width, int height, juce::Colour colour, float alphaScale,
                       float pixelScale = 1.0f);
+
+/** The part of the art (in art pixels, whole tiles) in which the picture now differs from the
+    picture before: the tiles that differ by at least one pixel, or the whole picture when the two
+    differ in size or scale. */
+juce::RectangleList<int> changedArea (const FlowLineBuffer& now, const FlowLineBuffer& before);
 
 /** Draws a flow-line marker: 0 none, 1 filled circle, 2 circle outline, 3 filled square, 4 square
     outline, 5 filled diamond, 6 diamond outline, 7 diamond outline with a dot; size r around (x, y). */

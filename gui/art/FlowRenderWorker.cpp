@@ -43,6 +43,14 @@ void FlowRenderWorker::requestRender()
     wake.notify_one();
 }
 
+juce::RectangleList<int> FlowRenderWorker::takeChangedArea()
+{
+    juce::RectangleList<int> taken;
+    const std::lock_guard<std::mutex> lock (bufferMutex);
+    taken.swapWith (changedSinceTaken);
+    return taken;
+}
+
 void FlowRenderWorker::stop()
 {
     {
@@ -97,13 +105,22 @@ void FlowRenderWorker::renderLoop()
         if (stopFlag)
             return;
 
+        juce::RectangleList<int> changed;
+
         if (local.surfaceWidth > 0 && local.surfaceHeight > 0)
+        {
             drawLinePicture (back, local.surfaceWidth, local.surfaceHeight, local.colour, 0.5f + 0.5f * local.level,
                              local.pixelScale);
+
+            // Paint only reads the front buffer, and only this thread writes either, so it can be
+            // compared without the lock.
+            changed = changedArea (back, buffers[(size_t) frontIndex]);
+        }
 
         {
             const std::lock_guard<std::mutex> lock (bufferMutex);
             std::swap (frontIndex, backIndex);
+            changedSinceTaken.add (changed);
         }
 
         renderCpuSeconds = renderCpuSeconds.load() + threadCpuSeconds() - cpuStart;

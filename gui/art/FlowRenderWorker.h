@@ -11,15 +11,16 @@
 namespace bo::gui
 {
 
-/** The parameter art's background thread: traces the flow lines of the newest snapshot into a back
-    buffer and swaps it to the front, so paint only strokes finished paths.
+/** The parameter art's background thread: traces and draws the flow lines of the newest snapshot
+    into a back buffer and swaps it to the front, so paint only copies a finished picture; it also
+    keeps the part of the art each new picture changed, so the art repaints only that.
 
     One per art component, started by its constructor and stopped (joined) by its destructor, so the
     thread never outlives the buffers it writes. Requests are one flag: requests made while a render
     runs cause one more render, not one each. While nobody asks for a picture the thread sleeps on a
     condition variable and costs nothing.
 
-    Message thread: publish, requestRender, withFrontBuffer, stop. The snapshot mutex and the buffer
+    Message thread: publish, requestRender, withFrontBuffer, takeChangedArea, stop. The snapshot mutex and the buffer
     mutex are never held together, and the worker holds neither while tracing. */
 class FlowRenderWorker
 {
@@ -41,6 +42,10 @@ public:
         const std::lock_guard<std::mutex> lock (bufferMutex);
         fn (buffers[(size_t) frontIndex]);
     }
+
+    /** The part of the art (in its pixels) whose picture changed in the renders finished since the
+        last call; the list starts empty again. */
+    juce::RectangleList<int> takeChangedArea();
 
     /** Stops a render in progress at the next line and joins the thread. Safe to call twice. */
     void stop();
@@ -66,6 +71,7 @@ private:
     mutable std::mutex bufferMutex;
     std::array<FlowLineBuffer, 2> buffers;
     int frontIndex = 0, backIndex = 1;
+    juce::RectangleList<int> changedSinceTaken;
 
     std::mutex wakeMutex;
     std::condition_variable wake;

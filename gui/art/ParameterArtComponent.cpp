@@ -161,13 +161,20 @@ void ParameterArtComponent::tick (juce::uint32 nowMs)
 
     worker.requestRender();
 
-    if (exclusionAreas.empty())
-    {
-        repaint();
-        return;
-    }
+    // The lines change only where the renders finished since the last tick changed the picture.
+    // The user's seed lines follow the component's own state and may move anywhere, so with seeds
+    // everything uncovered is repainted.
+    lastTickRepaint = worker.takeChangedArea();
 
-    for (const auto& r : getUncoveredRegion())
+    if (! seedPoints.empty())
+        lastTickRepaint = getLocalBounds();
+
+    lastTickRepaint.clipTo (getLocalBounds());
+
+    for (const auto& r : exclusionAreas)
+        lastTickRepaint.subtract (r);
+
+    for (const auto& r : lastTickRepaint)
         repaint (r);
 }
 
@@ -275,8 +282,49 @@ void ParameterArtComponent::drawFlowLines (juce::Graphics& g)
     // shows from the next tick on.
     worker.withFrontBuffer ([&] (const FlowLineBuffer& buffer)
     {
-        if (buffer.completed && buffer.picture.isValid())
-            g.drawImage (buffer.picture, getLocalBounds().toFloat());
+        if (! (buffer.completed && buffer.picture.isValid()))
+            return;
+
+        // The picture is copied in bands of rows, each cut to the columns its tiles drew into. A
+        // tick's repaint region is many small rectangles; the renderer cuts an image to such a
+        // clip line by line over the image's whole height, but a band's own image costs it only
+        // the band's rows. A picture of another size than the art's (a scaled display, or a
+        // resize since the render) is fitted to the art within the band's clip.
+        const auto bounds = getLocalBounds().toFloat();
+        const bool oneToOne = buffer.picture.getBounds() == getLocalBounds();
+        const auto clip = g.getClipBounds();
+        const float scale = buffer.pictureScale;
+        const auto& tiles = buffer.drawnTiles;
+        constexpr int bandHeight = PictureTiles::tileSize;
+
+        for (int y = clip.getY() - clip.getY() % bandHeight; y < clip.getBottom(); y += bandHeight)
+        {
+            // The picture rows this band shows, with a row more each side for resampling.
+            const int firstRow = std::max (0, (int) std::floor ((float) y * scale) - 1) / PictureTiles::tileSize;
+            const int lastRow = std::min (tiles.getRows() - 1,
+                                          ((int) std::ceil ((float) (y + bandHeight) * scale) + 1) / PictureTiles::tileSize);
+            const auto span = tiles.markedSpan (firstRow, lastRow);
+
+            if (span.isEmpty())
+                continue;
+
+            const int left = (int) std::floor ((float) span.getX() / scale) - 1;
+            const int right = (int) std::ceil ((float) span.getRight() / scale) + 1;
+            const auto area = juce::Rectangle<int>::leftTopRightBottom (left, y, right, y + bandHeight).getIntersection (clip);
+
+            if (area.isEmpty() || ! g.clipRegionIntersects (area))
+                continue;
+
+            if (oneToOne)
+            {
+                g.drawImageAt (buffer.picture.getClippedImage (area), area.getX(), area.getY());
+                continue;
+            }
+
+            const juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (area);
+            g.drawImage (buffer.picture, bounds);
+        }
     });
 }
 

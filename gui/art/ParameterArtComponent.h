@@ -27,8 +27,9 @@ namespace bo::gui
     update timer; show or hide it with the "parameterArtEnabled" setting; stop its timer in its
     destructor before the art goes.
 
-    The flow lines are traced by a render worker thread owned by the component, from a snapshot the
-    40 ms timer takes; paint only strokes finished paths. While hidden the component stops its timer
+    The flow lines are traced and drawn by a render worker thread owned by the component, from a
+    snapshot the 40 ms timer takes; paint only copies the finished picture, and the timer repaints
+    only where the picture changed. While hidden the component stops its timer
     and the worker sleeps, so disabled art costs nothing. Message thread only. */
 class ParameterArtComponent : public juce::Component,
                               public juce::Timer
@@ -52,7 +53,7 @@ public:
 
     /** One timer tick at the given time of the system millisecond counter (timerCallback passes
         the current time): clocks, features, smoothing, snapshot, and, while showing, a render
-        request and a repaint of the uncovered area. */
+        request and a repaint of the uncovered part of what the finished renders changed. */
     void tick (juce::uint32 nowMs);
 
     /** Asks the worker for a picture of the newest snapshot (the tick does so while showing). */
@@ -76,8 +77,12 @@ public:
     int getSelectedSeed() const noexcept            { return selectedSeed; }
     bool isClipDirty() const noexcept               { return clipDirty; }
 
-    /** The area a tick repaints: the local bounds minus every exclusion area. */
+    /** The area no panel covers: the local bounds minus every exclusion area. */
     juce::RectangleList<int> getUncoveredRegion() const;
+
+    /** What the last tick repainted: the uncovered part of where the picture changed since the
+        tick before (of everything, while there are seed points). */
+    const juce::RectangleList<int>& getLastTickRepaint() const noexcept { return lastTickRepaint; }
 
     /** Index of the seed nearest the point and strictly closer than the radius (the lower index on
         ties), or -1. */
@@ -109,7 +114,7 @@ private:
     std::vector<std::array<float, 6>> featureWeights;
 
     std::vector<juce::Rectangle<int>> exclusionAreas;
-    juce::RectangleList<int> clipRegion;
+    juce::RectangleList<int> clipRegion, lastTickRepaint;
     bool clipDirty = true;
 
     FlowSettings settings;

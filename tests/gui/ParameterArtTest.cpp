@@ -354,6 +354,18 @@ TEST_F (ParameterArt, LinesStayInTheGapsBetweenPanels)
     }
     testutil::writeSnapshot (detail, "parameter-art-detail");
 
+    // Paint copies the worker's picture pixel for pixel (in bands of rows) wherever it draws.
+    art->getRenderWorker().withFrontBuffer ([&] (const bo::gui::FlowLineBuffer& buffer)
+    {
+        int differing = 0;
+
+        for (int y = 2; y < 390; ++y)
+            for (int x = 12; x < 688; ++x)
+                differing += ! panel.contains (x, y) && image.getPixelAt (x, y) != buffer.picture.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0);
+    });
+
     EXPECT_EQ (countPainted (image, panel), 0) << "the art drew over a panel";
     EXPECT_EQ (countPainted (image, { 0, 0, 700, 2 }), 0) << "the top border must stay clear";
     EXPECT_EQ (countPainted (image, { 0, 0, 12, 400 }), 0) << "the left border must stay clear";
@@ -584,21 +596,42 @@ TEST_F (ParameterArt, OverPlaceholderPanels)
 
 namespace
 {
-class ParameterArtDesktop : public testutil::DesktopTest {};
+/** The art filling a 600 x 300 window on the desktop, attached to a small processor. */
+class ParameterArtDesktop : public testutil::DesktopTest
+{
+protected:
+    void SetUp() override
+    {
+        testutil::DesktopTest::SetUp();
+
+        if (IsSkipped() || HasFatalFailure())
+            return;
+
+        window.setSize (600, 300);
+        art = std::make_unique<ParameterArtComponent> (*lnf);
+        window.addAndMakeVisible (*art);
+        art->setBounds (window.getLocalBounds());
+        art->attachToProcessor (processor.getTree());
+        window.addToDesktop (0);
+        window.setVisible (true);
+        ASSERT_TRUE (art->isShowing());
+    }
+
+    void TearDown() override
+    {
+        window.removeFromDesktop();
+        art.reset();
+    }
+
+    TinyProcessor processor { { 0.3f, 0.6f }, false };
+    juce::Component window;
+    std::unique_ptr<ParameterArtComponent> art;
+};
 }
 
 TEST_F (ParameterArtDesktop, TimerRendersWhileShowingAndStopsWhenHidden)
 {
-    TinyProcessor processor ({ 0.3f, 0.6f }, false);
-    juce::Component window;
-    window.setSize (600, 300);
-    ParameterArtComponent art (*lnf);
-    window.addAndMakeVisible (art);
-    art.setBounds (window.getLocalBounds());
-    art.attachToProcessor (processor.getTree());
-    window.addToDesktop (0);
-    window.setVisible (true);
-    ASSERT_TRUE (art.isShowing());
+    auto& art = *this->art;
 
     // The 40 ms timer asks for a picture on every tick.
     EXPECT_TRUE (testutil::runMessageLoopUntil ([&] { return art.getRenderWorker().getCompletedRenders() >= 3; }));
@@ -611,6 +644,48 @@ TEST_F (ParameterArtDesktop, TimerRendersWhileShowingAndStopsWhenHidden)
 
     art.setVisible (true);
     EXPECT_TRUE (testutil::runMessageLoopUntil ([&] { return art.getRenderWorker().getCompletedRenders() > rendersWhenHidden; }));
+}
 
-    window.removeFromDesktop();
+TEST_F (ParameterArtDesktop, TicksRepaintOnlyWhereThePictureChanged)
+{
+    auto& art = *this->art;
+    const juce::Rectangle<int> panel { 200, 50, 150, 120 };
+    art.setExclusionAreas ({ panel });
+    art.stopTimer();   // the test ticks by hand
+
+    // Each tick repaints what the renders finished since the tick before changed; a tick at the
+    // same time as the one before leaves the state, and so the next picture, as it was.
+    const auto tickAndWait = [&] (juce::uint32 nowMs)
+    {
+        const int before = art.getRenderWorker().getCompletedRenders();
+        art.tick (nowMs);
+        return testutil::runMessageLoopUntil ([&] { return art.getRenderWorker().getCompletedRenders() > before; });
+    };
+
+    ASSERT_TRUE (tickAndWait (startMs));
+    EXPECT_TRUE (art.getLastTickRepaint().isEmpty()) << "nothing was rendered before the first tick";
+
+    ASSERT_TRUE (tickAndWait (startMs));
+    EXPECT_EQ (art.getLastTickRepaint().getBounds(), art.getUncoveredRegion().getBounds()) << "the first picture is new everywhere";
+    EXPECT_FALSE (art.getLastTickRepaint().intersectsRectangle (panel));
+
+    ASSERT_TRUE (tickAndWait (startMs));
+    EXPECT_TRUE (art.getLastTickRepaint().isEmpty()) << "an unchanged picture was repainted";
+
+    // Ten seconds on, the lines have moved, but only where lines are.
+    ASSERT_TRUE (tickAndWait (startMs + 10000));
+    ASSERT_TRUE (tickAndWait (startMs + 10000));
+    const auto& moved = art.getLastTickRepaint();
+    EXPECT_FALSE (moved.isEmpty());
+    EXPECT_FALSE (moved.intersectsRectangle (panel));
+    EXPECT_FALSE (moved.containsRectangle (art.getUncoveredRegion().getBounds()));
+
+    // The user's seed lines follow the art's own state: with one, all that is uncovered repaints.
+    art.mouseDown (testutil::mouseEvent (art, { 50.0f, 250.0f }));
+    art.mouseUp (testutil::mouseEvent (art, { 50.0f, 250.0f }));
+    ASSERT_TRUE (tickAndWait (startMs + 10000));
+    juce::RectangleList<int> difference (art.getUncoveredRegion());
+    difference.subtract (art.getLastTickRepaint());
+    EXPECT_TRUE (difference.isEmpty());
+
 }

@@ -74,12 +74,12 @@ static void EditorIdleSecond (benchmark::State& state)
     editor->buildPreTab();
     editor->buildToneTab();
     editor->buildPostTab();
-    std::vector<juce::Timer*> panelTimers;
+    std::vector<bo::gui::SharedTimer*> panelTimers;
 
     for (auto* content : std::initializer_list<bo::gui::TabContent*> { editor->preContent.get(), editor->toneContent.get(),
                                                                         editor->postContent.get() })
         for (auto* panel : content->getPanels())
-            if (auto* timer = dynamic_cast<juce::Timer*> (panel))
+            if (auto* timer = dynamic_cast<bo::gui::SharedTimer*> (panel))
                 panelTimers.push_back (timer);
 
     // The timers run by hand from here on, at their rates over one second.

@@ -16,13 +16,7 @@ namespace
     constexpr float rampSeconds = 0.02f;
 }
 
-HpLpFilter::HpLpFilter()
-{
-    highPass1.setType (juce::dsp::StateVariableTPTFilterType::highpass);
-    highPass2.setType (juce::dsp::StateVariableTPTFilterType::highpass);
-    lowPass1.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-    lowPass2.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-}
+HpLpFilter::HpLpFilter() = default;
 
 HpLpFilter::~HpLpFilter()
 {
@@ -88,13 +82,19 @@ void HpLpFilter::prepare (double newSampleRate, int maximumBlockSize, int numCha
     lowPassHz.prepare (sampleRate, rampSeconds);
     q.prepare (sampleRate, rampSeconds);
 
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) juce::jmax (1, maximumBlockSize), (juce::uint32) preparedChannels };
-
-    for (auto* s : { &highPass1, &highPass2, &lowPass1, &lowPass2 })
-        s->prepare (spec);
-
+    clearSections();
     currentHp = currentLp = currentQ = -1.0f;
     setSections (highPassHz.getModulatedValue(), lowPassHz.getModulatedValue(), q.getModulatedValue());
+}
+
+void HpLpFilter::SectionCoefficients::set (float cutoff, float resonance, double rate) noexcept
+{
+    // The framework's state-variable filter: g and 1 / Q in double, rounded to float, then h
+    // from the rounded values.
+    g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoff / rate));
+    const auto r2 = static_cast<float> (1.0 / resonance);
+    h = static_cast<float> (1.0 / (1.0 + r2 * g + g * g));
+    gPlusR2 = g + r2;
 }
 
 void HpLpFilter::setSections (float hp, float lp, float resonance) noexcept
@@ -102,27 +102,73 @@ void HpLpFilter::setSections (float hp, float lp, float resonance) noexcept
     hp = limitCutoff (hp, sampleRate);
     lp = limitCutoff (lp, sampleRate);
 
-    if (hp != currentHp)
+    if (hp != currentHp || resonance != currentQ)
+        highPassCoefficients.set (hp, resonance, sampleRate);
+
+    if (lp != currentLp || resonance != currentQ)
+        lowPassCoefficients.set (lp, resonance, sampleRate);
+
+    currentHp = hp;
+    currentLp = lp;
+    currentQ = resonance;
+}
+
+void HpLpFilter::clearSections() noexcept
+{
+    for (auto& section : sections)
+        for (auto& channel : section)
+            channel = {};
+}
+
+float HpLpFilter::processSections (float x, int ch) noexcept
+{
+    const auto y = sections[highPass2][ch].process<true> (sections[highPass1][ch].process<true> (x, highPassCoefficients), highPassCoefficients);
+    return sections[lowPass2][ch].process<false> (sections[lowPass1][ch].process<false> (y, lowPassCoefficients), lowPassCoefficients);
+}
+
+void HpLpFilter::processChannelPair (float* left, float* right, int numSamples) noexcept
+{
+    // Both channels in one loop: their chains of sections do not depend on each other, so the
+    // processor overlaps them.
+    auto hp1L = sections[highPass1][0], hp2L = sections[highPass2][0], lp1L = sections[lowPass1][0], lp2L = sections[lowPass2][0];
+    auto hp1R = sections[highPass1][1], hp2R = sections[highPass2][1], lp1R = sections[lowPass1][1], lp2R = sections[lowPass2][1];
+    const auto hc = highPassCoefficients, lc = lowPassCoefficients;
+
+    for (int i = 0; i < numSamples; ++i)
     {
-        highPass1.setCutoffFrequency (hp);
-        highPass2.setCutoffFrequency (hp);
-        currentHp = hp;
+        const auto yL = hp2L.process<true> (hp1L.process<true> (left[i], hc), hc);
+        const auto yR = hp2R.process<true> (hp1R.process<true> (right[i], hc), hc);
+        left[i] = lp2L.process<false> (lp1L.process<false> (yL, lc), lc);
+        right[i] = lp2R.process<false> (lp1R.process<false> (yR, lc), lc);
     }
 
-    if (lp != currentLp)
+    sections[highPass1][0] = hp1L;
+    sections[highPass2][0] = hp2L;
+    sections[lowPass1][0] = lp1L;
+    sections[lowPass2][0] = lp2L;
+    sections[highPass1][1] = hp1R;
+    sections[highPass2][1] = hp2R;
+    sections[lowPass1][1] = lp1R;
+    sections[lowPass2][1] = lp2R;
+}
+
+void HpLpFilter::processChannel (float* data, int ch, int numSamples) noexcept
+{
+    // The four sections' state stays in registers for the block.
+    auto hp1 = sections[highPass1][ch], hp2 = sections[highPass2][ch];
+    auto lp1 = sections[lowPass1][ch], lp2 = sections[lowPass2][ch];
+    const auto hc = highPassCoefficients, lc = lowPassCoefficients;
+
+    for (int i = 0; i < numSamples; ++i)
     {
-        lowPass1.setCutoffFrequency (lp);
-        lowPass2.setCutoffFrequency (lp);
-        currentLp = lp;
+        const auto y = hp2.process<true> (hp1.process<true> (data[i], hc), hc);
+        data[i] = lp2.process<false> (lp1.process<false> (y, lc), lc);
     }
 
-    if (resonance != currentQ)
-    {
-        for (auto* s : { &highPass1, &highPass2, &lowPass1, &lowPass2 })
-            s->setResonance (resonance);
-
-        currentQ = resonance;
-    }
+    sections[highPass1][ch] = hp1;
+    sections[highPass2][ch] = hp2;
+    sections[lowPass1][ch] = lp1;
+    sections[lowPass2][ch] = lp2;
 }
 
 void HpLpFilter::processBlock (float* const* channels, int numChannels, int numSamples) noexcept
@@ -146,16 +192,10 @@ void HpLpFilter::processBlock (float* const* channels, int numChannels, int numS
     const auto qv = q.skip (numSamples);
     setSections (hp, lp, qv);
 
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto* data = channels[ch];
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            auto y = highPass2.processSample (ch, highPass1.processSample (ch, data[i]));
-            data[i] = lowPass2.processSample (ch, lowPass1.processSample (ch, y));
-        }
-    }
+    if (numChannels == 2)
+        processChannelPair (channels[0], channels[1], numSamples);
+    else
+        processChannel (channels[0], 0, numSamples);
 
     if (metering)
         outputPeak.store (peakOfChannels (left, right, numSamples), std::memory_order_relaxed);
@@ -193,8 +233,7 @@ float HpLpFilter::processSample (float x) noexcept
     const auto qv = q.getNextValue();
     setSections (hp, lp, qv);
 
-    const auto y = highPass2.processSample (0, highPass1.processSample (0, x));
-    return lowPass2.processSample (0, lowPass1.processSample (0, y));
+    return processSections (x, 0);
 }
 
 void HpLpFilter::parameterChanged (const juce::String& id, float value)
@@ -219,8 +258,7 @@ void HpLpFilter::setEnabled (bool on) noexcept
 
 void HpLpFilter::reset() noexcept
 {
-    for (auto* s : { &highPass1, &highPass2, &lowPass1, &lowPass2 })
-        s->reset();
+    clearSections();
 
     // Re-preparing a record keeps its ramp length and settles it at the modulated value.
     highPassHz.prepare (sampleRate, rampSeconds);
@@ -230,8 +268,7 @@ void HpLpFilter::reset() noexcept
 
 void HpLpFilter::hardReset() noexcept
 {
-    for (auto* s : { &highPass1, &highPass2, &lowPass1, &lowPass2 })
-        s->reset();
+    clearSections();
 
     setValues (20.0f, 20000.0f, 0.707f);
     setEnabled (false);

@@ -105,3 +105,122 @@ TEST (HpLpFilter, SampleProcessingMatchesBlocksAndPassesWhenOff)
     sampleFilter.hardReset();
     EXPECT_FALSE (sampleFilter.isEnabled());
 }
+
+// The filter's own sections compute exactly what four of the framework's state-variable filters
+// compute: sample for sample, for blocks of both channels, one channel and single samples, with
+// the cut-offs and the Q moving (ramped, so the coefficients change from block to block and from
+// sample to sample) and with cut-offs held below half the sample rate.
+TEST (HpLpFilter, SectionsMatchTheFrameworksStateVariableFilter)
+{
+    using Svf = juce::dsp::StateVariableTPTFilter<float>;
+    using Type = juce::dsp::StateVariableTPTFilterType;
+
+    struct Reference
+    {
+        Reference (double fs, float hp, float lp, float q)
+        {
+            for (int s = 0; s < 4; ++s)
+            {
+                sections[s].setType (s < 2 ? Type::highpass : Type::lowpass);
+                sections[s].prepare ({ fs, 512, 2 });
+                set (hp, lp, q, fs);
+            }
+        }
+
+        void set (float hp, float lp, float q, double fs)
+        {
+            for (int s = 0; s < 4; ++s)
+            {
+                sections[s].setCutoffFrequency (HpLpFilter::limitCutoff (s < 2 ? hp : lp, fs));
+                sections[s].setResonance (q);
+            }
+        }
+
+        float process (int ch, float x)
+        {
+            for (auto& s : sections)
+                x = s.processSample (ch, x);
+
+            return x;
+        }
+
+        Svf sections[4];
+    };
+
+    struct Case { double fs; float hp, lp, q, hpTo, lpTo, qTo; };
+    const Case cases[] = { { 48000.0, 20.0f, 20000.0f, 0.707f, 20.0f, 20000.0f, 0.707f },
+                           { 48000.0, 100.0f, 5000.0f, 0.707f, 800.0f, 1200.0f, 4.0f },
+                           { 44100.0, 60.0f, 30000.0f, 2.0f, 300.0f, 22000.0f, 0.5f } };   // low-pass held at 0.49 x rate
+
+    const auto input = testutil::sine (220.0, 48000.0, 8192, 0.6f);
+
+    for (const auto& c : cases)
+    {
+        for (int mode = 0; mode < 3; ++mode)   // 0 stereo blocks, 1 mono blocks, 2 single samples
+        {
+            HpLpFilter f;
+            setUp (f, c.hp, c.lp, c.q, c.fs);
+            f.parameterChanged ("flt1HPFFreq", c.hpTo);
+            f.parameterChanged ("flt1LPFFreq", c.lpTo);
+            f.parameterChanged ("flt1FilterQ", c.qTo);
+
+            // The filter's ramps run 20 ms (0.02 in single precision) from the prepared values to
+            // the new ones; the reference's ramps run alike.
+            juce::LinearSmoothedValue<float> hpRamp (c.hp), lpRamp (c.lp), qRamp (c.q);
+
+            for (auto* r : { &hpRamp, &lpRamp, &qRamp })
+                r->reset ((int) std::floor ((double) 0.02f * c.fs));
+
+            hpRamp.setTargetValue (c.hpTo);
+            lpRamp.setTargetValue (c.lpTo);
+            qRamp.setTargetValue (c.qTo);
+
+            Reference reference (c.fs, c.hp, c.lp, c.q);
+            std::vector<float> left (input), right (input.size());
+
+            for (size_t i = 0; i < input.size(); ++i)
+                right[i] = -0.5f * input[(i * 7) % input.size()];
+
+            auto expectedLeft = left, expectedRight = right;
+            constexpr int block = 96;
+
+            for (int start = 0; start < (int) input.size(); start += block)
+            {
+                const auto n = std::min (block, (int) input.size() - start);
+
+                if (mode == 2)
+                {
+                    for (int i = start; i < start + n; ++i)
+                    {
+                        reference.set (hpRamp.getNextValue(), lpRamp.getNextValue(), qRamp.getNextValue(), c.fs);
+                        expectedLeft[(size_t) i] = reference.process (0, expectedLeft[(size_t) i]);
+                        left[(size_t) i] = f.processSample (left[(size_t) i]);
+                    }
+
+                    continue;
+                }
+
+                reference.set (hpRamp.skip (n), lpRamp.skip (n), qRamp.skip (n), c.fs);
+
+                for (int i = start; i < start + n; ++i)
+                {
+                    expectedLeft[(size_t) i] = reference.process (0, expectedLeft[(size_t) i]);
+
+                    if (mode == 0)
+                        expectedRight[(size_t) i] = reference.process (1, expectedRight[(size_t) i]);
+                }
+
+                if (mode == 0)
+                    f.processStereo (left.data() + start, right.data() + start, n);
+                else
+                    f.processMono (left.data() + start, n);
+            }
+
+            for (size_t i = 0; i < input.size(); ++i)
+            {
+                ASSERT_EQ (left[i], expectedLeft[i]) << c.fs << " Hz, mode " << mode << ", left sample " << i;
+                ASSERT_EQ (right[i], expectedRight[i]) << c.fs << " Hz, mode " << mode << ", right sample " << i;
+            }
+        }
+    }
+}

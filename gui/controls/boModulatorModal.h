@@ -5,6 +5,7 @@
 #include "boRandomizableSlider.h"
 #include "boRandomizationControlStrip.h"
 #include "blocks/ModulationSettings.h"
+#include "gui/SharedTimer.h"
 #include "gui/SvgIconButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -41,7 +42,7 @@ namespace bo::gui
     The three strips run the modal's own reset and randomise handlers; the modal is not part of the
     RandomizationRegistry. Message thread only. */
 class boModulatorModal : public juce::Component,
-                         public juce::Timer
+                         public bo::gui::SharedTimer
 {
 public:
     using ModulationSettings = bo::modulation::ModulationSettings;

@@ -2,7 +2,7 @@
 
 #include "ControlGestures.h"
 
-boRandomizableSlider::boRandomizableSlider()
+boRandomizableSlider::boRandomizableSlider() : bo::gui::SharedTimer (this)
 {
     setMouseCursor (bo::gui::gestures::pinchCursor());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/RandomizationStores.h"
+#include "gui/SharedTimer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
@@ -20,9 +21,11 @@
     A double click (without the right button) restores defaultValue.
 
     While it has a modulation source and is visible, a 30 Hz timer mirrors the source into the
-    properties "hasModulation" and "modulationValue" that the look and feel draws. */
+    properties "hasModulation" and "modulationValue" that the look and feel draws. The timer is a
+    shared one tied to the slider: it is called only while the slider is on screen, so knobs on a
+    hidden tab cost nothing, and it repaints only when what it shows changed. */
 class boRandomizableSlider : public juce::Slider,
-                             public juce::Timer
+                             public bo::gui::SharedTimer
 {
 public:
     using ParameterMenuCallback = std::function<void (const juce::String& parameterId, juce::Point<int> screenPosition)>;

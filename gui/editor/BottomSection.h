@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditorParts.h"
+#include "gui/SharedTimer.h"
 #include "gui/SvgIconButton.h"
 #include "gui/controls/boLevelMeter.h"
 
@@ -31,7 +32,7 @@ namespace bo::gui
     changes; any section clears it when destroyed) and runs a 30 Hz meter timer from construction.
     Until bindProcessor the panels are not shown and layout does nothing. Message thread only. */
 class BottomSection : public juce::Component,
-                      public juce::Timer
+                      public SharedTimer
 {
 public:
     /** With the editor's parts (createBottomSectionPanels). */

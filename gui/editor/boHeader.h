@@ -1,6 +1,7 @@
 #pragma once
 
 #include "boAbout.h"
+#include "gui/SharedTimer.h"
 #include "gui/SvgIconButton.h"
 #include "gui/boComboBox.h"
 #include "gui/boModalOverlay.h"
@@ -32,7 +33,7 @@ class boModulationManager;
     two meters, and owns the settings panel and the about panel, each shown in a modal overlay over
     the editor. Message thread only. */
 class boHeader : public juce::Component,
-                 public juce::Timer
+                 public bo::gui::SharedTimer
 {
 public:
     class SettingsPanel;

@@ -2,6 +2,7 @@
 
 #include "EffectAdvancedPanel.h"
 #include "EffectTap.h"
+#include "gui/SharedTimer.h"
 #include "gui/SvgIconButton.h"
 #include "gui/boCustomLookAndFeel.h"
 #include "gui/controls/RandomizableEffectComponent.h"
@@ -25,7 +26,7 @@ namespace bo::gui
 /** The frame every effect panel is built on: the group outline with the panel's title, the enable
     toggle, the randomise / reset strip, the two level meters with their 30 Hz meter timer, the
     disabled overlay, the strip's click-free action wrappers, the id prefix of twin panels and the
-    group tags. A panel derives from it (and so from RandomizableEffectComponent and juce::Timer,
+    group tags. A panel derives from it (and so from RandomizableEffectComponent and SharedTimer,
     in this order), adds its controls and attachments, and gives its own layout, reset and
     randomisation set-up.
 
@@ -62,15 +63,16 @@ namespace bo::gui
       values; the frame gives it the parameter store, its knobs' text boxes, its randomisation set-up
       and the parameter-menu function, and greys it while the enable toggle is off.
 
-    Meter timer (every 33 ms from construction to destruction, also while hidden): without a
-    bound tap nothing; otherwise the process-wide signal-level display flag goes into the
-    effect's meter flag and shows or hides both meters; while shown, an enabled effect's last
-    block peaks are shown in dB (floored at -100 dB), a disabled effect's meters fall to -60 dB.
+    Meter timer (every 33 ms from construction to destruction, also while hidden, on the clock all
+    panels share): without a bound tap nothing; otherwise the process-wide signal-level display
+    flag goes into the effect's meter flag and shows or hides both meters; while shown, an enabled
+    effect's last block peaks are shown in dB (floored at -100 dB), a disabled effect's meters fall
+    to -60 dB.
 
     Layout helpers work in design units: scaled (n) is int (n x the look and feel's UI scale),
     each value truncated on its own before it is summed. Message thread only. */
 class EffectPanel : public RandomizableEffectComponent,
-                    public juce::Timer
+                    public SharedTimer
 {
 public:
     /** How a panel takes the frame. */

@@ -2,6 +2,7 @@
 
 #include "LooperWaveformComponent.h"
 #include "TransportPanelSupport.h"
+#include "gui/SharedTimer.h"
 #include "gui/SvgIconButton.h"
 #include "gui/boComboBox.h"
 #include "gui/controls/boLevelMeter.h"
@@ -27,7 +28,7 @@ namespace bo::gui
     Use: construct with the editor's look and feel, attach (looper, tree) once, hand it the
     editor's parameter-menu callback. Message thread only. */
 class AdvancedLooperComponent : public juce::Component,
-                                public juce::Timer
+                                public SharedTimer
 {
 public:
     explicit AdvancedLooperComponent (boCustomLookAndFeel& editorLookAndFeel);

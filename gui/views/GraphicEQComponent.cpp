@@ -22,7 +22,7 @@ namespace
     constexpr int knobTextWidth = 50, knobTextHeight = 16;
 }
 
-GraphicEQComponent::GraphicEQComponent (boCustomLookAndFeel& lnf) : graph (&lnf), lookAndFeel (lnf)
+GraphicEQComponent::GraphicEQComponent (boCustomLookAndFeel& lnf) : SharedTimer (this), graph (&lnf), lookAndFeel (lnf)
 {
     strip.setCustomLookAndFeel (&lookAndFeel);
     strip.setTags ({ "geq2" });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GraphicEQCurveGraph.h"
+#include "gui/SharedTimer.h"
 #include "gui/controls/RandomizableEffectComponent.h"
 #include "gui/controls/boRandomizableComboBox.h"
 #include "gui/controls/boRandomizableSlider.h"
@@ -29,7 +30,7 @@ namespace bo::gui
     live spectra into the graph 20 times a second (they sink towards -100 dB while the equaliser
     is off). Message thread only. */
 class GraphicEQComponent : public RandomizableEffectComponent,
-                           private juce::Timer
+                           private SharedTimer
 {
 public:
     explicit GraphicEQComponent (boCustomLookAndFeel& lookAndFeel);

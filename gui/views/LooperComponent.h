@@ -2,6 +2,7 @@
 
 #include "LooperWaveformComponent.h"
 #include "TransportPanelSupport.h"
+#include "gui/SharedTimer.h"
 #include "gui/controls/boRandomizableSlider.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -21,7 +22,7 @@ namespace bo::gui
     Use: construct with the editor's look and feel, attach (looper, tree) once, hand it the
     editor's parameter-menu callback. Message thread only. */
 class LooperComponent : public juce::Component,
-                        public juce::Timer
+                        public SharedTimer
 {
 public:
     explicit LooperComponent (boCustomLookAndFeel& editorLookAndFeel);

@@ -62,7 +62,8 @@ namespace
 }
 
 ParametricEQComponent::ParametricEQComponent (boCustomLookAndFeel& lnf)
-    : panelHost (*this, &lnf, bo::boExpandablePanelHost::below),
+    : SharedTimer (this),
+      panelHost (*this, &lnf, bo::boExpandablePanelHost::below),
       lookAndFeel (lnf),
       penCursor (createSvgCursor (Icon::pen, 38, 19, 19, juce::Colours::black, juce::Colours::black))
 {

@@ -3,6 +3,7 @@
 #include "EqualiserGraphSupport.h"
 #include "ParametricEQBandEditorPanel.h"
 #include "dsp/ParametricEQ.h"
+#include "gui/SharedTimer.h"
 #include "gui/boComboBox.h"
 #include "gui/controls/RandomizableEffectComponent.h"
 #include "gui/controls/boExpandablePanelHost.h"
@@ -39,7 +40,7 @@ namespace bo::gui
     calls setOwnerDisabled when the slot is switched on or off. Message thread only; the spectra
     are copied under the analyser's short lock and drawing never waits on the audio thread. */
 class ParametricEQComponent : public RandomizableEffectComponent,
-                              private juce::Timer
+                              private SharedTimer
 {
 public:
     static constexpr int maxBands = bo::dsp::ParametricEQ::maxBands;

@@ -17,7 +17,7 @@ namespace
 }
 
 TestAudioPlayerComponent::TestAudioPlayerComponent (boCustomLookAndFeel& editorLookAndFeel)
-    : waveform (editorLookAndFeel), lnf (editorLookAndFeel)
+    : SharedTimer (this), waveform (editorLookAndFeel), lnf (editorLookAndFeel)
 {
     group.setText ("audio player");
     group.setTextLabelPosition (juce::Justification::centred);

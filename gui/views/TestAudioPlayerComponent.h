@@ -2,6 +2,7 @@
 
 #include "LooperWaveformComponent.h"
 #include "TransportPanelSupport.h"
+#include "gui/SharedTimer.h"
 #include "gui/controls/RandomizableEffectComponent.h"
 #include "gui/controls/boFileLabelButton.h"
 #include "gui/controls/boLevelMeter.h"
@@ -29,7 +30,7 @@ namespace bo::gui
     Use: construct, attach (player, tree), then the panel-base calls of the Pre tab. Message thread
     only. */
 class TestAudioPlayerComponent : public RandomizableEffectComponent,
-                                 public juce::Timer
+                                 public SharedTimer
 {
 public:
     explicit TestAudioPlayerComponent (boCustomLookAndFeel& editorLookAndFeel);

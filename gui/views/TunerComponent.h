@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/PitchDetector.h"
+#include "gui/SharedTimer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,7 +21,7 @@ namespace bo::gui
     needle glides; an invalid reading shows "Play a note..." and restarts the smoothing from 0.
     Message thread only. */
 class TunerComponent : public juce::Component,
-                       public juce::Timer
+                       public SharedTimer
 {
 public:
     using NoteReading = bo::dsp::NoteReading;

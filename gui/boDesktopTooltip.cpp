@@ -13,25 +13,41 @@ boDesktopTooltip::~boDesktopTooltip()
     hideTip();
 }
 
+namespace
+{
+    juce::String tipOf (juce::Component* component)
+    {
+        if (auto* client = dynamic_cast<juce::TooltipClient*> (component))
+            return client->getTooltip();
+
+        return {};
+    }
+}
+
 void boDesktopTooltip::poll()
 {
     if (! enabled)
         return;
 
     const auto source = juce::Desktop::getInstance().getMainMouseSource();
-    pollAt (source.getComponentUnderMouse(), source.getScreenPosition().roundToInt());
+    auto* hovered = source.getComponentUnderMouse();
+
+    // The position is a round trip to the window system. It matters only over a component with a
+    // tip, or while a tip shows or waits; otherwise pollAt would only remember the component.
+    if (! isVisible() && ! isTimerRunning() && tipOf (hovered).isEmpty())
+    {
+        lastHovered = hovered;
+        return;
+    }
+
+    pollAt (hovered, source.getScreenPosition().roundToInt());
 }
 
 void boDesktopTooltip::pollAt (juce::Component* hovered, juce::Point<int> position)
 {
     const auto moved = (int) lastPolled.getDistanceFrom (position);
     lastPolled = position;
-
-    juce::String tip;
-
-    if (auto* client = dynamic_cast<juce::TooltipClient*> (hovered))
-        tip = client->getTooltip();
-
+    const auto tip = tipOf (hovered);
     const auto sameComponent = hovered == lastHovered.getComponent();
 
     if (tip.isNotEmpty() && sameComponent && moved <= 4)

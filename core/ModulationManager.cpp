@@ -410,16 +410,16 @@ void boModulationManager::refresh (bool onlyOnScreen)
         const auto p = modulated ? getModulatedNormalisedValue (id) : 0.0f;
 
         auto& props = slider->getProperties();
-        const auto shown = (bool) props.getWithDefault ("hasModulation", false);
-        const auto shownValue = (double) props.getWithDefault ("modulationValue", 0.0);
-        const auto shownPosition = (double) props.getWithDefault ("modulationModulatedNorm", 0.0);
+        const auto shown = (bool) props.getWithDefault (boRandomizableSlider::hasModulationId, false);
+        const auto shownValue = (double) props.getWithDefault (boRandomizableSlider::modulationValueId, 0.0);
+        const auto shownPosition = (double) props.getWithDefault (boRandomizableSlider::modulationModulatedNormId, 0.0);
 
         if (modulated != shown
             || (modulated && (std::abs ((double) m - shownValue) > 0.001 || std::abs ((double) p - shownPosition) > 0.001)))
         {
-            props.set ("hasModulation", modulated);
-            props.set ("modulationValue", (double) m);
-            props.set ("modulationModulatedNorm", (double) p);
+            props.set (boRandomizableSlider::hasModulationId, modulated);
+            props.set (boRandomizableSlider::modulationValueId, (double) m);
+            props.set (boRandomizableSlider::modulationModulatedNormId, (double) p);
             slider->repaint();
         }
     }

@@ -2,6 +2,10 @@
 
 #include "ControlGestures.h"
 
+const juce::Identifier boRandomizableSlider::hasModulationId { "hasModulation" };
+const juce::Identifier boRandomizableSlider::modulationValueId { "modulationValue" };
+const juce::Identifier boRandomizableSlider::modulationModulatedNormId { "modulationModulatedNorm" };
+
 boRandomizableSlider::boRandomizableSlider() : bo::gui::SharedTimer (this)
 {
     setMouseCursor (bo::gui::gestures::pinchCursor());
@@ -133,23 +137,23 @@ void boRandomizableSlider::timerCallback()
     if (modulationActiveSource && modulationActiveSource())
     {
         const auto value = modulationValueSource ? (double) modulationValueSource() : 0.0;
-        const auto wasShown = (bool) props.getWithDefault ("hasModulation", false);
+        const auto wasShown = (bool) props.getWithDefault (hasModulationId, false);
 
         // A moving modulation repaints on every tick; a still one costs nothing.
-        if (! wasShown || ! props.contains ("modulationValue") || (double) props["modulationValue"] != value)
+        if (! wasShown || ! props.contains (modulationValueId) || (double) props[modulationValueId] != value)
         {
-            props.set ("hasModulation", true);
-            props.set ("modulationValue", value);
+            props.set (hasModulationId, true);
+            props.set (modulationValueId, value);
             repaint();
         }
 
         return;
     }
 
-    if ((bool) props.getWithDefault ("hasModulation", false) || props.contains ("modulationValue"))
+    if ((bool) props.getWithDefault (hasModulationId, false) || props.contains (modulationValueId))
     {
-        props.set ("hasModulation", false);
-        props.remove ("modulationValue");
+        props.set (hasModulationId, false);
+        props.remove (modulationValueId);
         repaint();
     }
 }

@@ -75,6 +75,11 @@ public:
     /** One refresh of the modulation display properties (the timer's work). */
     void timerCallback() override;
 
+    /** The names of the modulation display properties, made once: a name given as text is looked
+        up in the framework's string pool on every use, and the display timers use them many
+        hundred times a second. */
+    static const juce::Identifier hasModulationId, modulationValueId, modulationModulatedNormId;
+
 private:
     void repaintSliderArea();
 

@@ -14,6 +14,9 @@ namespace
                                      id::enabled, id::knee, id::feedforwardBackward, id::peakRms, id::parallelMix,
                                      id::programRelease, id::autoAttack };
 
+    constexpr float dbPerNeper = 8.6858896f;     // 20 / ln 10
+    constexpr float nepersPerDb = 0.11512925f;   // ln 10 / 20
+
     float dbToGainOrZero (float db) noexcept { return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f; }
 }
 
@@ -194,9 +197,11 @@ float Compressor::computeGain (float d, const DetectorSettings& s, bool useProgr
         return 1.0f;
     }
 
-    const auto levelDb = e > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (e)) : -100.0f;
+    // 20 log10 e and 10^(-reduction / 20) through the natural logarithm and exponential, which
+    // cost about half of log10 and pow; they agree with them to within a few float roundings.
+    const auto levelDb = e > 0.0f ? std::max (-100.0f, dbPerNeper * std::log (e)) : -100.0f;
     const auto reduction = gainReductionDb (levelDb, t, r, w);
-    const auto gain = -reduction > -100.0f ? std::pow (10.0f, -reduction * 0.05f) : 0.0f;
+    const auto gain = -reduction > -100.0f ? std::exp (-reduction * nepersPerDb) : 0.0f;
     lastGain = gain;
     return gain;
 }

@@ -55,19 +55,9 @@ float ModulatedParameter::applyModulation (float rawValue, const bo::modulation:
     return std::isnan (v) ? rawValue : std::min (end, v);
 }
 
-float ModulatedParameter::getModulatedValue() const noexcept
+float ModulatedParameter::modulate (float rawValue, const bo::modulation::ModulationEngine& engine) const noexcept
 {
-    const auto rawValue = getRawValue();
-
-    if (engineSource == nullptr || parameterId.isEmpty())
-        return rawValue;
-
-    auto* engine = engineSource->load (std::memory_order_acquire);
-
-    if (engine == nullptr || ! engine->hasModulators())
-        return rawValue;
-
-    return applyModulation (rawValue, engine->getModulation (parameterId, lookup));
+    return applyModulation (rawValue, engine.getModulation (parameterId, lookup));
 }
 
 void ModulatedParameter::prepare (double sampleRate, float rampSeconds) noexcept

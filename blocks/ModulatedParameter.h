@@ -32,8 +32,23 @@ public:
     /** Copies the tree's current raw value of this parameter, when attached to one that holds it. */
     void pullRawValueFromTree() noexcept;
 
-    /** The raw value with the current modulation applied; does not touch the ramp. */
-    float getModulatedValue() const noexcept;
+    /** The raw value with the current modulation applied; does not touch the ramp. Inline up to
+        the engine's modulator count, as most blocks run without any modulator and the ramps ask
+        for it every sample. */
+    float getModulatedValue() const noexcept
+    {
+        const auto rawValue = getRawValue();
+
+        if (engineSource == nullptr || parameterId.isEmpty())
+            return rawValue;
+
+        auto* engine = engineSource->load (std::memory_order_acquire);
+
+        if (engine == nullptr || ! engine->hasModulators())
+            return rawValue;
+
+        return modulate (rawValue, *engine);
+    }
 
     /** Ramp length = floor (rampSeconds * sampleRate); jumps to the modulated value. */
     void prepare (double sampleRate, float rampSeconds) noexcept;
@@ -73,6 +88,9 @@ public:
     void setEngineSource (const std::atomic<bo::modulation::ModulationEngine*>* source) noexcept { engineSource = source; }
 
 private:
+    /** The raw value with the engine's answer for this parameter applied. */
+    float modulate (float rawValue, const bo::modulation::ModulationEngine& engine) const noexcept;
+
     std::atomic<float> raw { 0.0f };
     juce::String parameterId;
     float rangeStart = 0.0f, rangeEnd = 1.0f;

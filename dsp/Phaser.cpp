@@ -85,9 +85,31 @@ float Phaser::breakFrequency (float s, float minHz, float maxHz, double fs) noex
     return f < 20.0f ? 20.0f : std::min (f, (float) (0.49 * fs));
 }
 
+namespace
+{
+    /** tan (x) for x in [0, pi / 2), in double precision to within a few parts in 10^15, from a
+        rational function on [0, pi / 4] and tan (x) = 1 / tan (pi / 2 - x) above it: a handful
+        of operations where the library's tangent also handles every other argument. Rounded to
+        float it gives the library's result except when a value lies within that error of a
+        rounding boundary between two floats. */
+    double tangentBelowQuarterTurn (double x) noexcept
+    {
+        const auto quarterPi = juce::MathConstants<double>::pi * 0.25;
+        const bool upper = x > quarterPi;
+        const auto r = upper ? juce::MathConstants<double>::halfPi - x : x;
+        const auto z = r * r;
+        const auto p = (-1.30936939181383777646e4 * z + 1.15351664838587416140e6) * z - 1.79565251976484877988e7;
+        const auto q = (((z + 1.36812963470692954678e4) * z - 1.32089234440210967447e6) * z + 2.50083801823357915839e7) * z
+                       - 5.38695755929454629881e7;
+        const auto t = r + r * (z * p / q);
+        return upper ? 1.0 / t : t;
+    }
+}
+
 float Phaser::stageGain (float hz, double fs) noexcept
 {
-    const auto g = (float) std::tan (juce::MathConstants<double>::pi * hz / fs);
+    // The break frequencies stay within [20 Hz, 0.49 fs], so the angle is in (0, 0.49 pi].
+    const auto g = (float) tangentBelowQuarterTurn (juce::MathConstants<double>::pi * hz / fs);
     return g / (1.0f + g);
 }
 
@@ -126,6 +148,29 @@ float Phaser::runChain (int chain, float input, float feedbackAmount, float gain
 
     z = feedbackAmount * u;
     return u;
+}
+
+void Phaser::runChainPair (int chainA, int chainB, float& a, float& b, float feedbackAmount, float gainA, float gainB, int count) noexcept
+{
+    // Two chains side by side, stage by stage: each stage waits on the one before it, so one
+    // chain alone leaves the processor idle while the other chain's stage could run. Each chain
+    // does exactly what runChain does.
+    auto& ca = chains[(size_t) chainA];
+    auto& cb = chains[(size_t) chainB];
+    auto& za = feedbackState[(size_t) chainA];
+    auto& zb = feedbackState[(size_t) chainB];
+    auto ua = a - za, ub = b - zb;
+
+    for (int i = 0; i < count; ++i)
+    {
+        ua = ca[(size_t) i].process (ua, gainA);
+        ub = cb[(size_t) i].process (ub, gainB);
+    }
+
+    za = feedbackAmount * ua;
+    zb = feedbackAmount * ub;
+    a = ua;
+    b = ub;
 }
 
 void Phaser::processStereo (float* left, float* right, int numSamples) noexcept
@@ -169,12 +214,17 @@ void Phaser::process (float* left, float* right, int numSamples) noexcept
         {
             const auto sL = lfos.get (LfoBank::leftSweep, 0).processSample (0.0f);
             const auto gainL = gainFor (sL);
-            wetL = runChain (leftChain0, xL, fb, gainL, count);
 
             if (stereo)
             {
                 const auto sR = lfos.get (LfoBank::rightSweep, 0).processSample (0.0f);
-                wetR = runChain (rightChain0, right[i], fb, linked ? gainL : gainFor (sR), count);
+                wetL = xL;
+                wetR = right[i];
+                runChainPair (leftChain0, rightChain0, wetL, wetR, fb, gainL, linked ? gainL : gainFor (sR), count);
+            }
+            else
+            {
+                wetL = runChain (leftChain0, xL, fb, gainL, count);
             }
         }
         else
@@ -199,15 +249,17 @@ void Phaser::process (float* left, float* right, int numSamples) noexcept
                 }
             }
 
+            // The two tap chains of a channel run side by side.
             const auto crossfade = [&] (const float* values, const float* gains, int chain0, int chain1, float x)
             {
+                float out[2] = { x, x };
+                runChainPair (chain0, chain1, out[0], out[1], fb, gains[0], gains[1], count);
                 float sum = 0.0f, weights = 0.0f;
 
                 for (int k = 0; k < 2; ++k)
                 {
-                    const auto out = runChain (k == 0 ? chain0 : chain1, x, fb, gains[k], count);
                     const auto w = LfoBank::crossfadeWindow ((values[k] + 1.0f) * 0.5f);
-                    sum += w * out;
+                    sum += w * out[k];
                     weights += w;
                 }
 

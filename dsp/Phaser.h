@@ -73,6 +73,8 @@ private:
     void updateSyncedRates() noexcept;
     void storeValue (const char* suffix, float value, bool withSideEffects);
     float runChain (int chain, float input, float feedbackAmount, float gain, int stages) noexcept;
+    /** Runs two chains on their inputs a and b, leaving their outputs there. */
+    void runChainPair (int chainA, int chainB, float& a, float& b, float feedbackAmount, float gainA, float gainB, int stages) noexcept;
     void process (float* left, float* right, int numSamples) noexcept;
 
     ParameterListenerSet listeners { *this };

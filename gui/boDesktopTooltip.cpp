@@ -19,7 +19,14 @@ void boDesktopTooltip::poll()
         return;
 
     const auto source = juce::Desktop::getInstance().getMainMouseSource();
-    pollAt (source.getComponentUnderMouse(), source.getScreenPosition().roundToInt());
+    auto* hovered = source.getComponentUnderMouse();
+
+    // The position is a round trip to the window system: with the mouse over none of the
+    // program's windows, and no tip showing or on its way, there is nothing to ask it for.
+    if (hovered == nullptr && lastHovered == nullptr && ! isVisible() && ! isTimerRunning())
+        return;
+
+    pollAt (hovered, source.getScreenPosition().roundToInt());
 }
 
 void boDesktopTooltip::pollAt (juce::Component* hovered, juce::Point<int> position)

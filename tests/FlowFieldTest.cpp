@@ -360,6 +360,48 @@ TEST (FlowField, RenderTracesEveryLineAndCapsTheCount)
     }
 }
 
+TEST (FlowField, RenderedLinesMatchLinesTracedOneByOne)
+{
+    // The render traces several lines side by side; each must come out exactly as the line traced
+    // alone from its seed, with lengths and octave counts differing from line to line.
+    auto field = sampleField();
+    field.settings.lineCount = 150;
+    field.settings.stepsMin = 5;
+    field.settings.stepsMax = 400;
+    field.settings.octavesMin = 1;
+    field.settings.octavesMax = 5;
+
+    std::atomic<bool> noStop { false };
+    std::vector<juce::Point<float>> scratch, alone;
+    FlowLineBuffer buffer;
+    renderLines (buffer, field, noStop, scratch);
+    ASSERT_TRUE (buffer.completed);
+
+    int traced = 0;
+
+    for (size_t t = 0; t < buffer.lines.size(); ++t)
+    {
+        const auto& line = buffer.lines[t];
+        const auto& row = flowLineTable()[t];
+        const auto look = flowLineLook (field.settings, row);
+        traceFlowLine (field, { line.seedX, line.seedY }, look.steps, 2.0f + 2.0f * row[FlowLineParameters::stepLength],
+                       look.octaves, false, alone);
+
+        std::vector<juce::Point<float>> drawn;
+
+        for (juce::Path::Iterator it (line.path); it.next();)
+            drawn.push_back ({ it.x1, it.y1 });
+
+        if (line.visible)
+        {
+            ++traced;
+            ASSERT_EQ (drawn, alone) << "line " << t;
+        }
+    }
+
+    EXPECT_GT (traced, 100);
+}
+
 TEST (FlowField, RenderIsRepeatableAndStopsWhenAsked)
 {
     const auto field = sampleField();

@@ -52,6 +52,35 @@ void processStereoInBlocks (Phaser& p, std::vector<float>& l, std::vector<float>
 
 } // namespace
 
+// The stage gain G = g / (1 + g), g = tan (pi f / fs), comes from a tangent of its own: across
+// every break frequency the phaser can use, at the usual rates, it is the gain the library's
+// tangent gives, to the bit or (where a value lies on a rounding boundary) within one float step.
+TEST (Phaser, StageGainIsTheLibraryTangentsGain)
+{
+    for (const double rate : { 32000.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        int differing = 0;
+        const auto top = (float) (0.49 * rate);
+
+        for (int k = 0; k <= 200000; ++k)
+        {
+            // 20 Hz up to 0.49 fs in equal log steps, the ends included.
+            const auto hz = k == 200000 ? top : 20.0f * std::pow (top / 20.0f, (float) k / 200000.0f);
+            const auto g = (float) std::tan (juce::MathConstants<double>::pi * hz / rate);
+            const auto expected = g / (1.0f + g);
+            const auto gain = Phaser::stageGain (hz, rate);
+
+            if (gain != expected)
+            {
+                ++differing;
+                ASSERT_NEAR (gain, expected, std::nextafter (expected, 2.0f) - expected) << hz << " Hz at " << rate;
+            }
+        }
+
+        EXPECT_LE (differing, 2) << rate << " Hz: more than the rare value on a rounding boundary differs";
+    }
+}
+
 // With the dry signal mixed in at one half, N first-order all-pass stages at break frequency fc
 // cancel the input where their summed phase reaches an odd multiple of 180 degrees: each stage
 // turns by 2 atan (tan (pi f / fs) / tan (pi fc / fs)), so the notches lie at

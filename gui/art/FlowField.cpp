@@ -213,6 +213,20 @@ float flowAngleAt (const FlowSnapshot& field, float x, float y, int octaves, boo
     });
 }
 
+namespace
+{
+/** One tracing step: the point stepLength further along the flow (against it when backward). */
+inline juce::Point<float> flowStep (const FlowSnapshot& field, juce::Point<float> p, float stepLength, int octaves,
+                                    bool snapping, bool backward, FlowNoiseCache& cache) noexcept
+{
+    float theta = flowAngleAt (field, p.x, p.y, octaves, snapping, cache);
+    if (backward)
+        theta += pi;
+
+    return { p.x + stepLength * fastCos (theta), p.y + stepLength * fastSin (theta) };
+}
+} // namespace
+
 void traceFlowLine (const FlowSnapshot& field, juce::Point<float> start, int steps, float stepLength,
                     int octaves, bool backward, std::vector<juce::Point<float>>& points)
 {
@@ -226,11 +240,7 @@ void traceFlowLine (const FlowSnapshot& field, juce::Point<float> start, int ste
 
     for (int step = 1; step <= steps; ++step)
     {
-        float theta = flowAngleAt (field, p.x, p.y, octaves, snapping, cache);
-        if (backward)
-            theta += pi;
-
-        p = { p.x + stepLength * fastCos (theta), p.y + stepLength * fastSin (theta) };
+        p = flowStep (field, p, stepLength, octaves, snapping, backward, cache);
         points.push_back (p);
 
         if (field.area.contains (p))
@@ -251,6 +261,11 @@ void renderLines (FlowLineBuffer& buffer, const FlowSnapshot& snapshot,
 
     buffer.lines.resize ((size_t) count);
     buffer.area = area;
+
+    /** A line still to be traced: its index, steps, octaves and step length. */
+    struct Job { int line, steps, octaves; float stepLength; };
+    std::array<Job, maxFlowLines> jobs;
+    int numJobs = 0, mostSteps = 0;
 
     for (int t = 0; t < count; ++t)
     {
@@ -285,26 +300,99 @@ void renderLines (FlowLineBuffer& buffer, const FlowSnapshot& snapshot,
         line.path.clear();
         line.visible = s.markerOnly <= row[C::markerOnly];
 
-        if (! line.visible || look.steps < 1)
-            continue;
+        if (line.visible && look.steps >= 1)
+        {
+            jobs[(size_t) numJobs++] = { t, look.steps, look.octaves, 2.0f + 2.0f * row[C::stepLength] };
+            mostSteps = std::max (mostSteps, look.steps);
+        }
+    }
 
-        traceFlowLine (snapshot, { line.seedX, line.seedY }, look.steps, 2.0f + 2.0f * row[C::stepLength],
-                       look.octaves, false, points);
+    // Each step of a line waits for the one before, so one line at a time leaves the processor
+    // idle most of the time; a few lines traced side by side, one step each in turn, keep it busy.
+    // Every line takes exactly the steps it would take alone.
+    struct Lane
+    {
+        const Job* job = nullptr;
+        juce::Point<float>* points = nullptr;
+        int numPoints = 0;
+        bool entered = false;
+        FlowNoiseCache cache;
+    };
 
-        const bool touchesArea = std::any_of (points.begin(), points.end(),
-                                              [&area] (juce::Point<float> p) { return area.contains (p); });
+    constexpr int numLanes = 4;
+    const size_t laneCapacity = (size_t) mostSteps + 1;
+    points.resize (laneCapacity * numLanes);
+    std::array<Lane, numLanes> lanes;
+    const bool snapping = ! s.disableSnapping;
+    int nextJob = 0;
 
-        if (! touchesArea || points.size() < 2)
+    const auto startNextLine = [&] (Lane& lane)
+    {
+        lane.job = nextJob < numJobs ? &jobs[(size_t) nextJob++] : nullptr;
+
+        if (lane.job == nullptr)
+            return;
+
+        const auto& line = buffer.lines[(size_t) lane.job->line];
+        lane.points[0] = { line.seedX, line.seedY };
+        lane.numPoints = 1;
+        lane.entered = area.contains (lane.points[0]);
+    };
+
+    // A line that has been inside the area becomes its path; one that never was is hidden.
+    const auto finishLine = [&] (Lane& lane)
+    {
+        auto& line = buffer.lines[(size_t) lane.job->line];
+
+        if (! lane.entered || lane.numPoints < 2)
         {
             line.visible = false;
-            continue;
+            return;
         }
 
-        line.path.preallocateSpace (3 * (int) points.size());
-        line.path.startNewSubPath (points.front());
+        line.path.preallocateSpace (3 * lane.numPoints);
+        line.path.startNewSubPath (lane.points[0]);
 
-        for (size_t i = 1; i < points.size(); ++i)
-            line.path.lineTo (points[i]);
+        for (int i = 1; i < lane.numPoints; ++i)
+            line.path.lineTo (lane.points[i]);
+    };
+
+    for (int i = 0; i < numLanes; ++i)
+    {
+        lanes[(size_t) i].points = points.data() + (size_t) i * laneCapacity;
+        startNextLine (lanes[(size_t) i]);
+    }
+
+    for (bool tracing = true; tracing;)
+    {
+        tracing = false;
+
+        for (auto& lane : lanes)
+        {
+            if (lane.job == nullptr)
+                continue;
+
+            tracing = true;
+            const auto p = flowStep (snapshot, lane.points[lane.numPoints - 1], lane.job->stepLength,
+                                     lane.job->octaves, snapping, false, lane.cache);
+            lane.points[lane.numPoints++] = p;
+            bool done = lane.numPoints > lane.job->steps;
+
+            if (area.contains (p))
+                lane.entered = true;
+            else if (lane.entered)
+                done = true;
+
+            if (done)
+            {
+                finishLine (lane);
+
+                if (stop.load (std::memory_order_relaxed))
+                    return;
+
+                startNextLine (lane);
+            }
+        }
     }
 
     buffer.completed = true;

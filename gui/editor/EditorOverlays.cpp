@@ -3,6 +3,7 @@
 #include "blocks/ParameterIds.h"
 #include "core/BoEffectAudioProcessor.h"
 #include "core/SettingsManager.h"
+#include "gui/SharedTimer.h"
 
 #include <algorithm>
 
@@ -182,7 +183,9 @@ void BoEffectAudioProcessorEditor::UpdateTimer::timerCallback()
     if (e.isTunerModalOpen())
         e.tunerComponent->setResult (p.getLatestNoteReading());
 
-    if (e.bottomSection != nullptr && e.bottomSection->visualiser.isShowing())
+    // SharedTimer::isOnScreen, unlike juce::Component::isShowing, does not ask the window system
+    // on every tick.
+    if (e.bottomSection != nullptr && bo::gui::SharedTimer::isOnScreen (e.bottomSection->visualiser))
     {
         auto& panels = e.bottomSection->getPanels();
         panels.setVisualiserSampleRate ((float) p.getSampleRate());

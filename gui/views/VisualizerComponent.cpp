@@ -31,7 +31,9 @@ namespace
     }
 }
 
-/** Turns new samples into smoothed spectra and spectrogram columns, every 5 ms at most. */
+/** Turns new samples into smoothed spectra and spectrogram columns, every 5 ms at most. With
+    nothing new (no audio, paused, or the view not shown, when the editor pushes nothing) it sleeps
+    until pushSamples or the destructor wakes it, instead of looking every 5 ms. */
 class VisualizerComponent::BackgroundRenderThread : public juce::Thread
 {
 public:
@@ -41,8 +43,10 @@ public:
     {
         while (! threadShouldExit())
         {
-            owner.renderOnce (*this);
-            wait (5);
+            if (owner.renderOnce (*this))
+                sleep (5);
+            else
+                wait (-1); // a push made since the flag was read has already signalled: no wake-up is lost
         }
     }
 
@@ -145,6 +149,9 @@ void VisualizerComponent::pushSamples (const float* left, const float* right, in
     displayWidth = getWidth();
     displayHeight = getHeight();
     newData = true;
+
+    if (renderThread != nullptr)
+        renderThread->notify();
 }
 
 void VisualizerComponent::updateFromProcessor (const BoEffectAudioProcessor& processor)
@@ -199,10 +206,12 @@ void VisualizerComponent::resetToDefaults()
 //==================================================================================================
 // Render thread.
 
-void VisualizerComponent::renderOnce (BackgroundRenderThread& thread)
+bool VisualizerComponent::renderOnce (BackgroundRenderThread& thread)
 {
+    ++wakeCount;
+
     if (! newData.exchange (false))
-        return;
+        return false;
 
     {
         const std::lock_guard<std::mutex> sl (inputMutex);
@@ -247,6 +256,8 @@ void VisualizerComponent::renderOnce (BackgroundRenderThread& thread)
         if (auto* view = safe.getComponent())
             view->repaint();
     });
+
+    return true;
 }
 
 void VisualizerComponent::computeSpectrum (const float* samples, int count, float* work, float* smoothed)

@@ -25,7 +25,7 @@ namespace bo::gui
     30 ms (updateFromProcessor, or setSampleRate and pushSamples). A background thread,
     "VisualizerRenderThread", which lives exactly as long as the component, turns them into
     smoothed spectra and spectrogram columns and asks the message thread to repaint through a weak
-    reference; paint only copies the prepared data.
+    reference; paint only copies the prepared data. With nothing new it sleeps until samples come.
 
     Threads and locks: the message thread pushes samples, changes settings and paints; the render
     thread computes. The input mutex guards the samples handed to the render thread, the FFT mutex
@@ -106,6 +106,8 @@ public:
 
     /** How many batches of new samples the render thread has finished (tests wait on it). */
     int getRenderCount() const noexcept { return renderCount.load(); }
+    /** How many times the render thread has woken up to look for new samples. */
+    int getRenderThreadWakeCount() const noexcept { return wakeCount.load(); }
 
     /** Whether the spectrogram images exist, and copies of the shown spectra (display mutex). */
     bool hasSpectrogramImages();
@@ -123,7 +125,8 @@ public:
 private:
     class BackgroundRenderThread;
 
-    void renderOnce (BackgroundRenderThread&);
+    /** One pass of the render thread; answers whether there were new samples to render. */
+    bool renderOnce (BackgroundRenderThread&);
     void computeSpectrum (const float* samples, int count, float* work, float* smoothed);
     void ensureSpectrogramImages (int historyColumns, int height);
     void renderSpectrogramColumn (juce::Image& image, const float* spectrum, int bins, int size, bool leftChannel);
@@ -197,7 +200,7 @@ private:
     // Scratch for updateFromProcessor.
     std::vector<float> readLeft, readRight;
 
-    std::atomic<int> renderCount { 0 };
+    std::atomic<int> renderCount { 0 }, wakeCount { 0 };
     SafePointer<VisualizerComponent> weakSelf;
     std::unique_ptr<BackgroundRenderThread> renderThread;
 

@@ -386,9 +386,18 @@ TEST_F (Visualizer, ReadsTheProcessorsRing)
     view.mouseUp (mouseEvent (view, view.getLeftHalf().getCentre().toFloat()));
     ASSERT_TRUE (view.isPaused());
     before = view.getRenderCount();
+    const auto wakesBefore = view.getRenderThreadWakeCount();
     view.updateFromProcessor (*processor);
-    runMessageLoopFor (30);
+    runMessageLoopFor (100);
     EXPECT_EQ (view.getRenderCount(), before);
+    EXPECT_LE (view.getRenderThreadWakeCount() - wakesBefore, 1) << "with nothing new the render thread sleeps";
+
+    // Resumed, the next push wakes it at once.
+    view.mouseDown (mouseEvent (view, view.getLeftHalf().getCentre().toFloat()));
+    view.mouseUp (mouseEvent (view, view.getLeftHalf().getCentre().toFloat()));
+    ASSERT_FALSE (view.isPaused());
+    view.updateFromProcessor (*processor);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return view.getRenderCount() > before; }, 500));
 }
 
 // Buttons: maximise toggles its state and calls the owner; sync shows only in waveform mode. The

@@ -371,6 +371,14 @@ void boModulationManager::registerRotarySlider (bo::gui::TwoValueRotarySlider* s
 
 void boModulationManager::timerCallback()
 {
+    refresh (true);
+}
+
+void boModulationManager::refresh (bool onlyOnScreen)
+{
+    // The sliders' on-screen test walks the visibility flags without asking the window system.
+    const auto skip = [onlyOnScreen] (const juce::Component& control) { return onlyOnScreen && ! boRandomizableSlider::isOnScreen (control); };
+
     std::vector<juce::Component::SafePointer<boRandomizableSlider>> sliderList;
     std::vector<juce::Component::SafePointer<bo::gui::TwoValueRotarySlider>> rotaryList;
 
@@ -394,7 +402,7 @@ void boModulationManager::timerCallback()
 
         const auto& id = slider->parameterId;
 
-        if (id.isEmpty())
+        if (id.isEmpty() || skip (*slider))
             continue;
 
         const auto modulated = isModulated (id);
@@ -425,6 +433,9 @@ void boModulationManager::timerCallback()
             foundGone = true;
             continue;
         }
+
+        if (skip (*slider))
+            continue;
 
         if (slider->lowParameterId.isNotEmpty())
         {

@@ -15,7 +15,7 @@ namespace bo::gui { class TwoValueRotarySlider; }
     every modulated parameter, owns the audio-side engine and keeps it in step with them, writes
     and reads the "Modulation" element of states, presets and slots, and serves the editor
     (control registration, modulation gestures, a one-entry clipboard and a 30 Hz refresh of the
-    controls' modulation display).
+    modulation display of the controls on screen).
 
     Locking: a critical section guards the settings map and the control lists; it is released
     before calling into the engine, except while attach pushes every setting. So the order is
@@ -82,10 +82,13 @@ public:
     bo::modulation::ModulationEngine& getEngine() noexcept { return engine; }
     const bo::modulation::ModulationEngine& getEngine() const noexcept { return engine; }
 
-    /** One refresh of the registered controls' modulation display (the timer's work). */
-    void refreshControls() { timerCallback(); }
+    /** One refresh of the registered controls' modulation display, on screen or not. The timer
+        refreshes only the controls on screen (a control on a hidden tab or in a closed panel
+        costs nothing and is brought up to date within a tick of being shown). */
+    void refreshControls() { refresh (false); }
 
 private:
+    void refresh (bool onlyOnScreen);
     void timerCallback() override;
     void parameterChanged (const juce::String& parameterId, float newValue) override;
     void ensureModulator (const juce::String& parameterId);

@@ -13,6 +13,17 @@ boDesktopTooltip::~boDesktopTooltip()
     hideTip();
 }
 
+namespace
+{
+    juce::String tipOf (juce::Component* component)
+    {
+        if (auto* client = dynamic_cast<juce::TooltipClient*> (component))
+            return client->getTooltip();
+
+        return {};
+    }
+}
+
 void boDesktopTooltip::poll()
 {
     if (! enabled)
@@ -21,10 +32,13 @@ void boDesktopTooltip::poll()
     const auto source = juce::Desktop::getInstance().getMainMouseSource();
     auto* hovered = source.getComponentUnderMouse();
 
-    // The position is a round trip to the window system: with the mouse over none of the
-    // program's windows, and no tip showing or on its way, there is nothing to ask it for.
-    if (hovered == nullptr && lastHovered == nullptr && ! isVisible() && ! isTimerRunning())
+    // The position is a round trip to the window system. It matters only over a component with a
+    // tip, or while a tip shows or waits; otherwise pollAt would only remember the component.
+    if (! isVisible() && ! isTimerRunning() && tipOf (hovered).isEmpty())
+    {
+        lastHovered = hovered;
         return;
+    }
 
     pollAt (hovered, source.getScreenPosition().roundToInt());
 }
@@ -33,12 +47,7 @@ void boDesktopTooltip::pollAt (juce::Component* hovered, juce::Point<int> positi
 {
     const auto moved = (int) lastPolled.getDistanceFrom (position);
     lastPolled = position;
-
-    juce::String tip;
-
-    if (auto* client = dynamic_cast<juce::TooltipClient*> (hovered))
-        tip = client->getTooltip();
-
+    const auto tip = tipOf (hovered);
     const auto sameComponent = hovered == lastHovered.getComponent();
 
     if (tip.isNotEmpty() && sameComponent && moved <= 4)

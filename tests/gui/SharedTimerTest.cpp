@@ -235,19 +235,28 @@ TEST_F (SharedTimersDesktop, KnobModulationDisplayMovesOnTheEditor)
     lfo.lfoDepth = 1.0f;
     manager.setModulation (knob->parameterId, lfo);
 
+    // The processor runs in 256-sample blocks (about 21 ms for four) between message-loop turns.
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
+    const auto run = [&] (int rounds)
+    {
+        for (int round = 0; round < rounds; ++round)
+        {
+            for (int block = 0; block < 4; ++block)
+            {
+                buffer.clear();
+                processor->processBlock (buffer, midi);
+            }
+
+            testutil::runMessageLoopFor (40);
+        }
+    };
+
     std::set<double> shown;
 
     for (int round = 0; round < 12; ++round)
     {
-        for (int block = 0; block < 4; ++block)
-        {
-            buffer.clear();
-            processor->processBlock (buffer, midi);
-        }
-
-        testutil::runMessageLoopFor (40);
+        run (1);
 
         if ((bool) knob->getProperties().getWithDefault ("hasModulation", false))
             shown.insert ((double) knob->getProperties()["modulationValue"]);
@@ -256,13 +265,26 @@ TEST_F (SharedTimersDesktop, KnobModulationDisplayMovesOnTheEditor)
     EXPECT_GE (shown.size(), 4u) << "the modulation ring follows the LFO";
 
     manager.removeModulation (knob->parameterId);
-    testutil::runMessageLoopFor (120);
+    run (3);
     EXPECT_FALSE ((bool) knob->getProperties().getWithDefault ("hasModulation", false));
 
-    // Counting sources on a Pre knob and on a knob of the hidden Tone tab.
+    // A knob of the hidden Tone tab is brought up to date only once it is shown: the manager's
+    // refresh (the only writer of "modulationModulatedNorm") passes it by while it is hidden.
     auto* toneKnob = firstModulatedKnob (*e.toneContent, processor->getParameters());
     ASSERT_NE (toneKnob, nullptr);
     ASSERT_FALSE (toneKnob->isShowing());
+    manager.setModulation (toneKnob->parameterId, lfo);
+    run (4);
+    EXPECT_FALSE (toneKnob->getProperties().contains ("modulationModulatedNorm"));
+    e.mouseDown (testutil::mouseEvent (e.toneLabel, { 5.0f, 5.0f }));
+    run (4);
+    EXPECT_TRUE ((bool) toneKnob->getProperties().getWithDefault ("hasModulation", false));
+    EXPECT_TRUE (toneKnob->getProperties().contains ("modulationModulatedNorm"));
+    manager.removeModulation (toneKnob->parameterId);
+    e.mouseDown (testutil::mouseEvent (e.preLabel, { 5.0f, 5.0f }));
+    ASSERT_TRUE (knob->isShowing());
+
+    // Counting sources on a Pre knob and on a knob of the hidden Tone tab.
     int preCalls = 0, toneCalls = 0;
     knob->setModulationSource ([] { return 0.0f; }, [&preCalls] { ++preCalls; return false; });
     toneKnob->setModulationSource ([] { return 0.0f; }, [&toneCalls] { ++toneCalls; return false; });

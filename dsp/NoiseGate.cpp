@@ -117,10 +117,28 @@ void BandDenoiser::process (float* left, float* right, int numSamples) noexcept
 template <bool wholeExponent>
 void BandDenoiser::expand (float* left, float* right, int numSamples, const Expansion& e) noexcept
 {
+    auto& l = channels[0];
+    auto& r = channels[1];
+
     for (int i = 0; i < numSamples; ++i)
     {
-        left[i] = processSample<wholeExponent> (channels[0], left[i], e);
-        right[i] = processSample<wholeExponent> (channels[1], right[i], e);
+        alignas (16) BandArray yL, yR, targetL, targetR;
+        bandTargets<wholeExponent> (l, left[i], e, yL, targetL);
+        bandTargets<wholeExponent> (r, right[i], e, yR, targetR);
+
+        // The gains move at the attack time when they rise and at the release time when they
+        // fall. The two channels' sums are built in one loop, so that neither chain of
+        // additions waits alone.
+        float sumL = 0.0f, sumR = 0.0f;
+
+        for (size_t j = 0; j < (size_t) numBands; ++j)
+        {
+            sumL += yL[j] * moveGain (l.gains[j], targetL[j]);
+            sumR += yR[j] * moveGain (r.gains[j], targetR[j]);
+        }
+
+        left[i] = sumL;
+        right[i] = sumR;
     }
 }
 
@@ -155,16 +173,12 @@ void BandDenoiser::filterBands (Channel& c, float x, BandArray& y) const noexcep
 }
 
 template <bool wholeExponent>
-float BandDenoiser::processSample (Channel& c, float x, const Expansion& e) noexcept
+void BandDenoiser::bandTargets (Channel& c, float x, const Expansion& e, BandArray& y, BandArray& target) noexcept
 {
     // Downward expansion per band: at or above its limit (floor times threshold) a band passes
     // with gain 1; below it the gain is (level / limit)^ratio, so it falls by ratio dB for every
-    // dB the band is below its limit. The gain moves at the attack time when it rises and at the
-    // release time when it falls.
-    alignas (16) BandArray y;
+    // dB the band is below its limit.
     filterBands (c, x, y);
-
-    alignas (16) BandArray target;
 
     for (int j = 0; j < numBands; ++j)
     {
@@ -201,19 +215,13 @@ float BandDenoiser::processSample (Channel& c, float x, const Expansion& e) noex
         for (int j = 0; j < numBands; ++j)
             target[(size_t) j] = powUnit (target[(size_t) j], e.exponent);
     }
+}
 
-    float sum = 0.0f;
-
-    for (int j = 0; j < numBands; ++j)
-    {
-        auto& g = c.gains[(size_t) j];
-        const auto t = target[(size_t) j];
-        const auto coefficient = t > g ? attackCoefficient : releaseCoefficient;
-        g = t + (g - t) * coefficient;
-        sum += y[(size_t) j] * g;
-    }
-
-    return sum;
+float BandDenoiser::moveGain (float& gain, float target) const noexcept
+{
+    const auto coefficient = target > gain ? attackCoefficient : releaseCoefficient;
+    gain = target + (gain - target) * coefficient;
+    return gain;
 }
 
 void BandDenoiser::learnBlock (float* left, float* right, int numSamples) noexcept

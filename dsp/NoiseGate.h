@@ -92,8 +92,12 @@ private:
     void expandAvx2 (float* left, float* right, int numSamples, const Expansion& e) noexcept;
     template <bool wholeExponent>
     [[gnu::always_inline]] inline void expand (float* left, float* right, int numSamples, const Expansion& e) noexcept;
+    /** Runs a channel's sample through the band filters (outputs in y) and gives each band's
+        target gain. */
     template <bool wholeExponent>
-    [[gnu::always_inline]] inline float processSample (Channel& c, float x, const Expansion& e) noexcept;
+    [[gnu::always_inline]] inline void bandTargets (Channel& c, float x, const Expansion& e, BandArray& y, BandArray& target) noexcept;
+    /** Moves a band gain one sample towards its target; answers the new gain. */
+    [[gnu::always_inline]] inline float moveGain (float& gain, float target) const noexcept;
 
     /** Runs every band-pass of a channel on one input sample, leaving the band outputs in y. */
     [[gnu::always_inline]] inline void filterBands (Channel& c, float x, BandArray& y) const noexcept;

@@ -1,5 +1,6 @@
 #include "gui/art/ParameterArtComponent.h"
 
+#include "gui/SharedTimer.h"
 #include "gui/Theme.h"
 #include "gui/boCustomLookAndFeel.h"
 
@@ -156,7 +157,8 @@ void ParameterArtComponent::tick (juce::uint32 nowMs)
 
     worker.publish (currentField());
 
-    if (! isShowing())
+    // Showing, as isShowing means it, without asking the window system on every tick.
+    if (! SharedTimer::isOnScreen (*this))
         return;
 
     worker.requestRender();

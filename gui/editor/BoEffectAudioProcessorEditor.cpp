@@ -170,6 +170,7 @@ BoEffectAudioProcessorEditor::BoEffectAudioProcessorEditor (BoEffectAudioProcess
     bindBottomSection();
 
     bo::Theme::getInstance().onChange = [this] { themeChanged(); };
+    updateOpaqueness();
     processor.getModulationManager().setOpenEditorCallback ([this] (const juce::String& id, const juce::String& name, juce::Rectangle<int> area)
                                                             { showModulatorModal (id, name, area); });
 
@@ -555,12 +556,23 @@ void BoEffectAudioProcessorEditor::layoutTunerModal()
 void BoEffectAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.fillAll (lookAndFeel.backgroundColour);
 
     const auto s = lookAndFeel.uiScale;
     const auto margin = truncated (10.0f * s);
     const auto vb = viewport.getBounds();
     const juce::Rectangle<int> body (vb.getX() + margin, vb.getY(), vb.getWidth() - 2 * margin, vb.getHeight() - truncated (5.0f * s));
+
+    // The tab body is filled below: an opaque body colour leaves nothing of the background to show
+    // there, so the background is not filled under it (the art repaints that area many times a
+    // second).
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+
+        if (lookAndFeel.tabBackgroundColour.isOpaque())
+            g.excludeClipRegion (body);
+
+        g.fillAll (lookAndFeel.backgroundColour);
+    }
 
     g.setColour (lookAndFeel.tabBackgroundColour);
     for (auto* label : { &preLabel, &toneLabel, &postLabel })
@@ -941,9 +953,17 @@ void BoEffectAudioProcessorEditor::watchCallOut (juce::CallOutBox& box, juce::Re
     }
 }
 
+void BoEffectAudioProcessorEditor::updateOpaqueness()
+{
+    // paint covers every pixel with the background colour: with an opaque one nothing behind the
+    // editor (the standalone window's own background) needs painting when part of it repaints.
+    setOpaque (lookAndFeel.backgroundColour.isOpaque());
+}
+
 void BoEffectAudioProcessorEditor::themeChanged()
 {
     lookAndFeel.applyTheme();
+    updateOpaqueness();
     refreshTabLabelColours();
     updateSlotButtonColours (true);
 

@@ -155,6 +155,8 @@ public:
 
     /** Re-applies the theme to the look and feel and repaints everything. */
     void themeChanged();
+    /** The editor is opaque exactly while the theme's background colour is (paint fills it all). */
+    void updateOpaqueness();
 
     /** The theme editor spot's gesture: opens the theme editor window, or brings it to the front. */
     void openThemeEditor();

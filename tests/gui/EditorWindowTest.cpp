@@ -495,3 +495,27 @@ TEST_F (Editor, SwitchedOffArtRunsNoTimer)
     toggle.setToggleState (false, juce::sendNotificationSync);
     EXPECT_FALSE (artTimerRunning (*e.parameterArt));
 }
+
+TEST_F (Editor, IsOpaqueExactlyWhileTheThemeBackgroundIs)
+{
+    // An opaque editor spares the host's or the standalone window's own background a repaint
+    // under every repaint of the editor; a see-through theme background must show what is behind.
+    auto& e = openEditor();
+    EXPECT_TRUE (e.isOpaque()) << "the default theme's background is opaque";
+
+    auto& theme = bo::Theme::getInstance();
+    const auto background = theme.backgroundColour;
+    theme.backgroundColour = background.withAlpha (0.5f);
+    theme.onChange();
+    EXPECT_FALSE (e.isOpaque());
+
+    theme.backgroundColour = background;
+    theme.onChange();
+    EXPECT_TRUE (e.isOpaque());
+
+    // An opaque editor covers every pixel: a snapshot without its parent's background has none
+    // of the transparent black left.
+    const auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 0.5f);
+    for (const auto& point : { juce::Point<int> (0, 0), { image.getWidth() - 1, image.getHeight() - 1 }, { image.getWidth() / 2, image.getHeight() / 2 } })
+        EXPECT_EQ (image.getPixelAt (point.x, point.y).getAlpha(), 255) << point.toString();
+}

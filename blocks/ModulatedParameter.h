@@ -67,6 +67,13 @@ public:
         return ramp.skip (numSamples);
     }
 
+    /** Retargets the ramp to the modulated value, once; nextStep then moves the ramp one
+        sample without asking for the modulation again. For owners that step per sample within
+        a block, over which the modulated value holds (the engine advances before the effects
+        run): the same values as getNextValue per sample, without a query per sample. */
+    void retarget() noexcept                              { ramp.setTargetValue (getModulatedValue()); }
+    float nextStep() noexcept                             { return ramp.getNextValue(); }
+
     float getCurrentValue() const noexcept                { return ramp.getCurrentValue(); }
     float getTargetValue() const noexcept                 { return ramp.getTargetValue(); }
     bool isSmoothing() const noexcept                     { return ramp.isSmoothing(); }

@@ -3,6 +3,10 @@
 #include "blocks/ParameterIds.h"
 #include "SettingsManager.h"
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace bo
 {
 
@@ -311,8 +315,21 @@ void EffectChain::removeNonFinite (juce::AudioBuffer<float>& buffer, int m, int 
     for (int ch = 0; ch < m; ++ch)
     {
         auto* data = buffer.getWritePointer (ch);
+        int i = 0;
 
-        for (int i = 0; i < n; ++i)
+       #if defined (__SSE2__)
+        // Four samples at a time: a lane whose exponent bits are all ones is masked to +0.
+        const auto exponentBits = _mm_set1_epi32 (0x7f800000);
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const auto v = _mm_loadu_ps (data + i);
+            const auto nonFinite = _mm_cmpeq_epi32 (_mm_and_si128 (_mm_castps_si128 (v), exponentBits), exponentBits);
+            _mm_storeu_ps (data + i, _mm_andnot_ps (_mm_castsi128_ps (nonFinite), v));
+        }
+       #endif
+
+        for (; i < n; ++i)
         {
             std::uint32_t bits;
             std::memcpy (&bits, data + i, sizeof (bits));

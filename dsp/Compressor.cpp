@@ -14,6 +14,9 @@ namespace
                                      id::enabled, id::knee, id::feedforwardBackward, id::peakRms, id::parallelMix,
                                      id::programRelease, id::autoAttack };
 
+    constexpr float dbPerNeper = 8.6858896f;     // 20 / ln 10
+    constexpr float nepersPerDb = 0.11512925f;   // ln 10 / 20
+
     float dbToGainOrZero (float db) noexcept { return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f; }
 }
 
@@ -147,13 +150,19 @@ float Compressor::computeGain (float d, const DetectorSettings& s, bool useProgr
 {
     // Detector: feed-forward sees the input, feedback the input times the last gain (what the
     // output was before makeup), blended.
-    const auto v = std::abs (d * lastGain * s.feedback + d * (1.0f - s.feedback));
+    // Pure feed-forward (the default) is d itself for any finite d: then the detector does not
+    // wait for the previous sample's gain, and consecutive samples' gain computations overlap.
+    const auto v = s.feedback == 0.0f && std::isfinite (d) ? d
+                                                           : std::abs (d * lastGain * s.feedback + d * (1.0f - s.feedback));
 
     // Running RMS over the last rmsWindow squared values.
     const auto squared = v * v;
     ringSum = ringSum - ring[(size_t) ringIndex] + squared;
     ring[(size_t) ringIndex] = squared;
-    ringIndex = (ringIndex + 1) % rmsWindow;
+
+    if (++ringIndex >= rmsWindow)
+        ringIndex = 0;
+
     const auto rms = std::sqrt (std::max (ringSum, 0.0f) / (float) rmsWindow);
 
     const auto level = rms * s.peakRms + v * (1.0f - s.peakRms);
@@ -176,12 +185,49 @@ float Compressor::computeGain (float d, const DetectorSettings& s, bool useProgr
 
     setEnvelopeTimes (attackMs, releaseMs);
     const auto e = envelope.processSample (0, level) + 0.00001f;
-    const auto levelDb = e > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (e)) : -100.0f;
 
-    const auto reduction = gainReductionDb (levelDb, threshold.getNextValue(), ratio.getNextValue(), knee.getNextValue());
-    const auto gain = -reduction > -100.0f ? std::pow (10.0f, -reduction * 0.05f) : 0.0f;
+    // The gain computer's ramps step on every sample (retargeted once per block).
+    const auto t = threshold.nextStep(), r = ratio.nextStep(), w = knee.nextStep();
+
+    // An envelope clearly below the knee gets no reduction, so its gain is exactly 1: the
+    // logarithm and the power are left out there.
+    if (e < levelBelowKnee (t, w))
+    {
+        lastGain = 1.0f;
+        return 1.0f;
+    }
+
+    // 20 log10 e and 10^(-reduction / 20) through the natural logarithm and exponential, which
+    // cost about half of log10 and pow; they agree with them to within a few float roundings.
+    const auto levelDb = e > 0.0f ? std::max (-100.0f, dbPerNeper * std::log (e)) : -100.0f;
+    const auto reduction = gainReductionDb (levelDb, t, r, w);
+    const auto gain = -reduction > -100.0f ? std::exp (-reduction * nepersPerDb) : 0.0f;
     lastGain = gain;
     return gain;
+}
+
+float Compressor::levelBelowKnee (float thresholdDb, float kneeDb) noexcept
+{
+    if (thresholdDb != kneeEdgeThresholdDb || kneeDb != kneeEdgeKneeDb)
+    {
+        kneeEdgeThresholdDb = thresholdDb;
+        kneeEdgeKneeDb = kneeDb;
+
+        // The linear level of the knee's lower edge (the threshold without a knee), lowered by
+        // 0.01 % so that the rounding of the logarithm can never put a level below it on or
+        // above the edge in dB.
+        const auto edgeDb = kneeDb > 0.0f ? thresholdDb - kneeDb * 0.5f : thresholdDb;
+        kneeEdgeLevel = std::pow (10.0f, edgeDb * 0.05f) * 0.9999f;
+    }
+
+    return kneeEdgeLevel;
+}
+
+void Compressor::retargetGainComputer() noexcept
+{
+    threshold.retarget();
+    ratio.retarget();
+    knee.retarget();
 }
 
 void Compressor::processStereo (float* left, float* right, int numSamples) noexcept
@@ -201,6 +247,7 @@ void Compressor::processStereo (float* left, float* right, int numSamples) noexc
     const bool useProgramRelease = programRelease.load();
     const bool useAutoAttack = autoAttack.load();
     const auto wetGain = makeupGain.load (std::memory_order_relaxed) * s.mix;
+    retargetGainComputer();
     float d = 0.0f, out = 0.0f;
 
     for (int i = 0; i < numSamples; ++i)
@@ -235,15 +282,21 @@ void Compressor::processMono (float* samples, int numSamples) noexcept
     const auto makeupLinear = makeupGain.load (std::memory_order_relaxed);
     float d = 0.0f, out = 0.0f;
 
+    // Every ramp steps per sample; the modulated values they head for hold for the block.
+    for (auto* p : { &feedforwardBackward, &peakRms, &release, &attack, &parallelMix })
+        p->retarget();
+
+    retargetGainComputer();
+
     for (int i = 0; i < numSamples; ++i)
     {
         DetectorSettings s;
-        s.feedback = feedforwardBackward.getNextValue();
-        s.peakRms = peakRms.getNextValue();
-        s.threshold = thresholdLevel (threshold.getNextValue());
-        s.releaseMs = release.getNextValue();
-        s.attackMs = attack.getNextValue();
-        s.mix = parallelMix.getNextValue();
+        s.feedback = feedforwardBackward.nextStep();
+        s.peakRms = peakRms.nextStep();
+        s.threshold = thresholdLevel (threshold.nextStep());
+        s.releaseMs = release.nextStep();
+        s.attackMs = attack.nextStep();
+        s.mix = parallelMix.nextStep();
 
         const auto x = samples[i];
         d = std::abs (x);

@@ -59,6 +59,9 @@ private:
     void updateMakeup() noexcept;
     void setEnvelopeTimes (float attackMs, float releaseMs) noexcept;
     float computeGain (float detector, const DetectorSettings& s, bool useProgramRelease, bool useAutoAttack) noexcept;
+    /** A linear envelope level below which the gain computer certainly reduces nothing. */
+    float levelBelowKnee (float thresholdDb, float kneeDb) noexcept;
+    void retargetGainComputer() noexcept;
     static float thresholdLevel (float thresholdDb) noexcept;
 
     ParameterListenerSet listeners { *this };
@@ -74,6 +77,7 @@ private:
     std::atomic<bool> autoMakeup { true }, programRelease { false }, autoAttack { false };
 
     float lastGain = 1.0f, previousLevel = 0.0f, programState = 0.0f;
+    float kneeEdgeThresholdDb = std::numeric_limits<float>::quiet_NaN(), kneeEdgeKneeDb = 0.0f, kneeEdgeLevel = 0.0f;
     std::array<float, ringCapacity> ring {};
     int ringIndex = 0, rmsWindow = 64;
     float ringSum = 0.0f;

@@ -352,10 +352,17 @@ void StereoDelay::processChunk (float* left, float* right, int n) noexcept
     auto& c = voices[(size_t) currentSlot];
     float lastMix = -1.0f, gd = 1.0f, gw = 0.0f;
 
+    // A line's delay is a function of its value alone: set again only when the value moves.
+    auto follow = [] (Line& line, float samples)
+    {
+        if (samples != line.getDelay())
+            line.setDelay (samples);
+    };
+
     for (int i = 0; i < n; ++i)
     {
-        c.lineLeft.setDelay (samplesFor (leftTimeRamp.getNextValue()));
-        c.lineRight.setDelay (samplesFor (rightTimeRamp.getNextValue()));
+        follow (c.lineLeft, samplesFor (leftTimeRamp.getNextValue()));
+        follow (c.lineRight, samplesFor (rightTimeRamp.getNextValue()));
 
         // The echo passes the filters before it is fed back and before it is heard.
         const auto yl = limitEcho (c.filterLeft.processSample (c.lineLeft.popSample (0)));

@@ -234,3 +234,132 @@ TEST (Compressor, FeedbackDetectorReducesLess)
     EXPECT_GT (reduction[1], 1.0f);
     EXPECT_LT (reduction[1], reduction[0] - 1.0f);
 }
+
+namespace
+{
+
+/** The compressor's per-sample rule written out plainly, with the framework's ballistics filter,
+    log10 and pow, for settings that hold from the first sample (so every ramp sits at its
+    value): what the compressor's own, cheaper loop must reproduce to within 1e-6. */
+struct ReferenceCompressor
+{
+    ReferenceCompressor (const CompSettings& settings, bool autoAttackOn) : s (settings), autoAttack (autoAttackOn)
+    {
+        envelope.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
+        envelope.prepare ({ fs, 512, 1 });
+        envelope.setAttackTime (s.attack);
+        envelope.setReleaseTime (s.release);
+        window = std::min (512, (int) (0.003 * fs));
+        ring.assign ((size_t) window, 0.0f);
+        const auto makeupDb = s.autoMakeup ? (1.0f - 1.0f / s.ratio) * std::abs (s.threshold) * 0.5f : s.makeup;
+        makeupGain = makeupDb > -100.0f ? std::pow (10.0f, makeupDb * 0.05f) : 0.0f;
+    }
+
+    float gainFor (float d)
+    {
+        const auto t = s.threshold > -100.0f ? std::pow (10.0f, s.threshold * 0.05f) : 0.0f;
+        const auto v = std::abs (d * lastGain * s.feedback + d * (1.0f - s.feedback));
+        sum = sum - ring[(size_t) index] + v * v;
+        ring[(size_t) index] = v * v;
+        index = (index + 1) % window;
+        const auto level = std::sqrt (std::max (sum, 0.0f) / (float) window) * s.peakRms + v * (1.0f - s.peakRms);
+
+        auto releaseMs = s.release;
+
+        if (s.programRelease)
+        {
+            programState = level > t ? std::min (1.0f, programState + 1.0f / (float) fs) : std::max (0.0f, programState - 0.5f / (float) fs);
+            releaseMs = s.release * 5.0f * programState + s.release * (1.0f - programState);
+        }
+
+        const auto attackMs = autoAttack && level - previousLevel > 0.01f ? s.attack * 0.3f : s.attack;
+        previousLevel = level;
+        envelope.setAttackTime (attackMs);
+        envelope.setReleaseTime (releaseMs);
+
+        const auto e = envelope.processSample (0, level) + 0.00001f;
+        const auto x = e > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (e)) : -100.0f;
+        const auto reduction = bo::dsp::Compressor::gainReductionDb (x, s.threshold, s.ratio, s.knee);
+        lastGain = -reduction > -100.0f ? std::pow (10.0f, -reduction * 0.05f) : 0.0f;
+        return lastGain;
+    }
+
+    CompSettings s;
+    bool autoAttack;
+    juce::dsp::BallisticsFilter<float> envelope;
+    std::vector<float> ring;
+    int window = 64, index = 0;
+    float sum = 0.0f, lastGain = 1.0f, previousLevel = 0.0f, programState = 0.0f, makeupGain = 1.0f;
+};
+
+} // namespace
+
+// Sample for sample, the compressor gives what the plain rule gives: below, in and above the
+// knee, without a knee, with the feedback and RMS detectors, program release, automatic attack
+// and makeup, a parallel mix, through silence, and on both bus layouts. The compressor takes
+// the level in dB and the gain through the natural logarithm and exponential, which differ from
+// log10 and pow in the last bits: within 1e-6, except where the feedback detector feeds those
+// bits back and the automatic attack's level-step test amplifies them (within 5e-5, -86 dB).
+TEST (Compressor, MatchesThePlainRuleSampleForSample)
+{
+    auto input = guitar ("clean-riff.wav", 1.0f, 3 * 48000);
+    ASSERT_FALSE (input.empty());
+    std::fill (input.begin() + 60000, input.begin() + 90000, 0.0f);   // silence: the envelope falls below the knee
+
+    struct Case { CompSettings s; bool autoAttack; float tolerance = 1.0e-6f; };
+    std::vector<Case> cases;
+    cases.push_back ({ CompSettings { -12.0f, 4.0f, 6.0f, 0.0f, 1.0f, 10.0f, 100.0f, 0.5f, 0.0f, true, false }, false });   // the defaults
+    cases.push_back ({ CompSettings { -30.0f, 8.0f, 0.0f, 3.0f, 0.6f, 1.0f, 50.0f, 0.0f, 0.0f, false, false }, false });
+    cases.push_back ({ CompSettings { -24.0f, 2.0f, 12.0f, 0.0f, 1.0f, 5.0f, 200.0f, 1.0f, 0.7f, true, true }, true, 5.0e-5f });
+    cases.push_back ({ CompSettings { -6.0f, 20.0f, 3.0f, 0.0f, 1.0f, 0.1f, 10.0f, 0.3f, 1.0f, false, false }, false });
+
+    for (const auto& c : cases)
+        for (const int channels : { 2, 1 })
+        {
+            bo::dsp::Compressor comp;
+            const juce::String p ("comp");
+            comp.attach (nullptr, p);
+
+            for (const auto& [id, value] : { std::pair<const char*, float> { cid::threshold, c.s.threshold }, { cid::ratio, c.s.ratio },
+                                             { cid::knee, c.s.knee }, { cid::makeup, c.s.makeup }, { cid::parallelMix, c.s.mix },
+                                             { cid::attack, c.s.attack }, { cid::release, c.s.release }, { cid::peakRms, c.s.peakRms },
+                                             { cid::feedforwardBackward, c.s.feedback }, { cid::autoMakeup, c.s.autoMakeup ? 1.0f : 0.0f },
+                                             { cid::programRelease, c.s.programRelease ? 1.0f : 0.0f },
+                                             { cid::autoAttack, c.autoAttack ? 1.0f : 0.0f }, { cid::enabled, 1.0f } })
+                comp.parameterChanged (p + id, value);
+
+            comp.prepare (fs, 128);
+            ReferenceCompressor reference (c.s, c.autoAttack);
+
+            std::vector<float> left (input), right (input.size());
+
+            for (size_t i = 0; i < input.size(); ++i)
+                right[i] = 0.7f * input[(i + 101) % input.size()];
+
+            for (size_t start = 0; start < input.size(); start += 128)
+            {
+                const auto n = (int) std::min<size_t> (128, input.size() - start);
+
+                if (channels == 2)
+                    comp.processStereo (left.data() + start, right.data() + start, n);
+                else
+                    comp.processMono (left.data() + start, n);
+            }
+
+            float worst = 0.0f;
+
+            for (size_t i = 0; i < input.size(); ++i)
+            {
+                const auto l = input[i], r = 0.7f * input[(i + 101) % input.size()];
+                const auto g = reference.gainFor (channels == 2 ? std::max (std::abs (l), std::abs (r)) : std::abs (l));
+                const auto expected = g * l * reference.makeupGain * c.s.mix + l * (1.0f - c.s.mix);
+                worst = std::max (worst, std::abs (left[i] - expected));
+
+                if (channels == 2)
+                    worst = std::max (worst, std::abs (right[i] - (g * r * reference.makeupGain * c.s.mix + r * (1.0f - c.s.mix))));
+            }
+
+            EXPECT_LE (worst, c.tolerance) << "threshold " << c.s.threshold << ", ratio " << c.s.ratio << ", knee " << c.s.knee
+                                        << ", " << channels << " ch: the compressor strays from its rule";
+        }
+}

@@ -517,3 +517,38 @@ TEST (Processor, MeterPeakSkipsNonFiniteSamplesAnywhere)
                         << "start " << start << ", " << n << " samples, " << special << " at " << where;
                 }
 }
+
+// The clean-up before the hard clip sets exactly the infinite and NaN samples to 0, wherever they
+// sit (in a vector lane or the scalar tail), and leaves every other sample as it was, bit for bit.
+TEST (Processor, CleanUpZeroesExactlyTheNonFiniteSamples)
+{
+    const float specials[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max(), -0.0f,
+                               std::numeric_limits<float>::denorm_min() };
+
+    for (int n = 1; n <= 13; ++n)
+        for (int where = 0; where < n; ++where)
+            for (auto special : specials)
+            {
+                juce::AudioBuffer<float> buffer (2, n);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        buffer.setSample (ch, i, (float) (i + 1) * (ch == 0 ? 0.1f : -0.3f));
+
+                buffer.setSample (1, where, special);
+                const auto before = buffer;
+
+                bo::EffectChain::removeNonFinite (buffer, 2, n);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const auto x = before.getSample (ch, i);
+                        const auto expected = std::isfinite (x) ? x : 0.0f;
+                        const auto y = buffer.getSample (ch, i);
+                        ASSERT_EQ (std::memcmp (&y, &expected, sizeof (float)), 0)
+                            << n << " samples, " << special << " at " << where << ": channel " << ch << " sample " << i << " is " << y;
+                    }
+            }
+}

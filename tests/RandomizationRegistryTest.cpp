@@ -156,11 +156,12 @@ TEST_F (RandomizationRegistryTest, AmountsZeroAndOne)
     EXPECT_EQ (panel.snapshot(), before);
     EXPECT_EQ (customAmounts, std::vector<float> { 0.0f });
 
-    // At 1, each button and box changes with probability 1 and draws a fresh state, so a few runs
-    // show every control moved at least once.
+    // At 1, each button and box changes with probability 1 and draws a fresh state (which can be the
+    // state it had), so runs go on until every control has moved at least once; a control that never
+    // moves fails after 64 runs (a fair button stays put that long with probability 2^-64).
     std::vector<bool> moved (before.size(), false);
 
-    for (int run = 0; run < 8; ++run)
+    for (int run = 0; run < 64 && moved != std::vector<bool> (before.size(), true); ++run)
     {
         const auto start = panel.snapshot();
         registry.randomise ({ "flanger" }, 1.0f);
@@ -243,16 +244,25 @@ TEST_F (RandomizationRegistryTest, TagsMatchOnceAndExactly)
     int customCalls = 0;
     registry.registerCustomEntry ({ "global", "flanger" }, [] { return true; }, [&] (float) { ++customCalls; }, {});
 
-    panel.mix.changes = 0;
-    registry.randomise ({ "global", "flanger" }, 1.0f);
+    // A fresh draw can land on the knob's current step, which changes nothing: draw again until the
+    // knob moves, then it must have moved exactly once.
+    int runs = 0;
+
+    do
+    {
+        panel.mix.changes = 0;
+        registry.randomise ({ "global", "flanger" }, 1.0f);
+        ++runs;
+    } while (panel.mix.changes == 0 && runs < 32);
+
     EXPECT_EQ (panel.mix.changes, 1);
-    EXPECT_EQ (customCalls, 1);
+    EXPECT_EQ (customCalls, runs);
 
     panel.mix.changes = 0;
     registry.randomise ({ "Flanger", "flanger2", "" }, 1.0f);
     registry.randomise ({}, 1.0f);
     EXPECT_EQ (panel.mix.changes, 0) << "tags are compared exactly, and no tags match nothing";
-    EXPECT_EQ (customCalls, 1);
+    EXPECT_EQ (customCalls, runs);
 }
 
 // The two-value range is randomised in one step (the thumbs never cross on the way, and both

@@ -5,20 +5,16 @@
 namespace bo::gui
 {
 
-/** One framework timer and the shared timers of its period, called in the order they started. */
+/** The shared timers of one period, called in the order they started. Its ticks come from the
+    window system's vertical blank while the clocks are paced by a window (see Clocks), else from
+    its own framework timer. */
 class SharedTimer::Clock : private juce::Timer
 {
 public:
-    explicit Clock (int periodMs) : period (periodMs) {}
+    Clock (Clocks& owner, int periodMs) : clocks (owner), period (periodMs) {}
     ~Clock() override { stopTimer(); }
 
-    void add (SharedTimer& member)
-    {
-        members.push_back (&member);
-
-        if (! isTimerRunning())
-            startTimer (period);
-    }
+    void add (SharedTimer& member);
 
     void remove (SharedTimer& member)
     {
@@ -37,10 +33,34 @@ public:
             stopTimer();
     }
 
-    bool isRunning() const noexcept { return isTimerRunning(); }
+    bool isRunning() const noexcept { return ! members.empty(); }
+
+    /** Switches between the framework timer (unpaced) and the vertical blank (paced). */
+    void setPaced (bool shouldBePaced, double nowMs)
+    {
+        nextDueMs = nowMs + period;
+
+        if (shouldBePaced || members.empty())
+            stopTimer();
+        else if (! isTimerRunning())
+            startTimer (period);
+    }
+
+    /** Called at every vertical blank while paced: ticks when the period is due, within half a
+        frame, so the clock keeps its rate on average whatever the display's refresh rate. */
+    void onFrame (double nowMs, double frameMs)
+    {
+        if (members.empty() || nowMs + 0.5 * frameMs < nextDueMs)
+            return;
+
+        nextDueMs = juce::jmax (nextDueMs + period, nowMs);
+        tick();
+    }
 
 private:
-    void timerCallback() override
+    void timerCallback() override;
+
+    void tick()
     {
         // A callback may destroy the last shared timer, and with it this clock: the clocks stay
         // alive until the tick is over.
@@ -60,22 +80,37 @@ private:
             stopTimer();
     }
 
+    Clocks& clocks;
     const int period;
+    double nextDueMs = 0.0;
     std::vector<SharedTimer*> members;
     bool ticking = false;
 };
 
 /** Every clock in use, one per period, created on first use and kept while any shared timer
-    exists. */
-class SharedTimer::Clocks
+    exists.
+
+    While the program has a window, the clocks tick from that window's vertical-blank callback, which
+    the framework already runs to flush repaints: each separate timer deadline wakes the framework's
+    timer thread and the message thread once, so clocks on their own timers would add a few dozen
+    wake-ups a second to an editor where nothing moves. A slow watchdog notices when the window goes
+    away (or its vertical blank stops) and hands the clocks back to their own timers. */
+class SharedTimer::Clocks : private juce::ComponentPeer::VBlankListener,
+                            private juce::Timer
 {
 public:
+    ~Clocks() override
+    {
+        stopTimer();
+        unpace();
+    }
+
     Clock& get (int periodMs)
     {
         auto& clock = clocks[periodMs];
 
         if (clock == nullptr)
-            clock = std::make_unique<Clock> (periodMs);
+            clock = std::make_unique<Clock> (*this, periodMs);
 
         return *clock;
     }
@@ -85,9 +120,112 @@ public:
         return (int) std::count_if (clocks.begin(), clocks.end(), [] (const auto& entry) { return entry.second->isRunning(); });
     }
 
+    bool isPaced() const noexcept { return peer != nullptr; }
+
+    /** Paces every clock from the largest window's vertical blank, when there is a window. */
+    void tryToPace()
+    {
+        if (peer != nullptr)
+            return;
+
+        juce::ComponentPeer* largest = nullptr;
+
+        for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+            if (auto* candidate = juce::ComponentPeer::getPeer (i);
+                candidate != stalledPeer
+                && (largest == nullptr || candidate->getBounds().getWidth() * candidate->getBounds().getHeight()
+                                          > largest->getBounds().getWidth() * largest->getBounds().getHeight()))
+                largest = candidate;
+
+        if (largest == nullptr)
+            return;
+
+        peer = largest;
+        peer->addVBlankListener (this);
+        lastFrameMs = juce::Time::getMillisecondCounterHiRes();
+
+        for (auto& entry : clocks)
+            entry.second->setPaced (true, lastFrameMs);
+
+        startTimer (watchdogPeriodMs);
+    }
+
 private:
+    static constexpr int watchdogPeriodMs = 100;
+
+    void unpace()
+    {
+        if (peer == nullptr)
+            return;
+
+        if (juce::ComponentPeer::isValidPeer (peer))
+            peer->removeVBlankListener (this);
+
+        peer = nullptr;
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+
+        for (auto& entry : clocks)
+            entry.second->setPaced (false, now);
+    }
+
+    void onVBlank() override
+    {
+        const juce::SharedResourcePointer<Clocks> keepAlive;
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        const auto frame = juce::jlimit (1.0, 50.0, now - lastFrameMs);
+        lastFrameMs = now;
+
+        for (auto& entry : clocks)
+            entry.second->onFrame (now, frame);
+    }
+
+    // Watchdog: the paced window was closed, or its vertical blank stopped (a window that stops
+    // its vertical blank is not chosen again, so the clocks do not keep losing ticks to it).
+    void timerCallback() override
+    {
+        const bool valid = juce::ComponentPeer::isValidPeer (peer);
+
+        if (valid && juce::Time::getMillisecondCounterHiRes() - lastFrameMs < 2.0 * watchdogPeriodMs)
+            return;
+
+        stalledPeer = valid ? peer : nullptr;
+        stopTimer();
+        unpace();
+    }
+
     std::map<int, std::unique_ptr<Clock>> clocks;
+    juce::ComponentPeer* peer = nullptr;
+    const juce::ComponentPeer* stalledPeer = nullptr;
+    double lastFrameMs = 0.0;
 };
+
+void SharedTimer::Clock::add (SharedTimer& member)
+{
+    members.push_back (&member);
+
+    if (members.size() > 1)
+        return;
+
+    nextDueMs = juce::Time::getMillisecondCounterHiRes() + period;
+    clocks.tryToPace();
+
+    if (! clocks.isPaced())
+        startTimer (period);
+}
+
+void SharedTimer::Clock::timerCallback()
+{
+    // Running on its own timer means no window was there to pace it: look again (cheap).
+    if (juce::ComponentPeer::getNumPeers() > 0)
+    {
+        clocks.tryToPace();
+
+        if (clocks.isPaced())
+            return;
+    }
+
+    tick();
+}
 
 //==================================================================================================
 SharedTimer::SharedTimer (const juce::Component* onlyWhileShowing) : gate (onlyWhileShowing) {}
@@ -130,6 +268,12 @@ int SharedTimer::getNumClocks()
 {
     const juce::SharedResourcePointer<Clocks> all;
     return all->countRunning();
+}
+
+bool SharedTimer::isPacedByWindow()
+{
+    const juce::SharedResourcePointer<Clocks> all;
+    return all->isPaced();
 }
 
 bool SharedTimer::isOnScreen (const juce::Component& component)

@@ -46,8 +46,12 @@ public:
         of a window is asked at most once per 250 ms. */
     static bool isOnScreen (const juce::Component& component);
 
-    /** The number of framework timers the shared timers use at present (one per period in use). */
+    /** The number of clocks in use at present (one per period in use). */
     static int getNumClocks();
+
+    /** Whether the clocks tick from a window's vertical blank at present (else each runs its own
+        framework timer). */
+    static bool isPacedByWindow();
 
 private:
     class Clock;

@@ -213,6 +213,42 @@ TEST_F (SharedTimersDesktop, TiedTimerFollowsTheComponentOnScreen)
     EXPECT_EQ (ticksWhile ("window closed"), 0);
 }
 
+// With a window on the desktop the clocks tick from its vertical blank and keep their rates on
+// average; once the window is gone they go back to their own timers and keep ticking.
+TEST_F (SharedTimersDesktop, ClocksFollowTheWindowsVerticalBlankAndFallBackWithoutIt)
+{
+    LoggingTimer before (log, "before");
+    before.startTimerHz (30);
+    EXPECT_FALSE (SharedTimer::isPacedByWindow()) << "no window yet";
+
+    juce::Component window;
+    window.setBounds (0, 0, 200, 100);
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window.setVisible (true);
+
+    LoggingTimer fast (log, "fast"), slow (log, "slow");
+    fast.startTimerHz (30);
+    slow.startTimerHz (20);
+    EXPECT_TRUE (SharedTimer::isPacedByWindow());
+
+    log.clear();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    testutil::runMessageLoopFor (1000);
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    // Not once per frame (100 Hz on the virtual screen), and not far below the rate either; a loaded
+    // machine can drop a few frames, so only the upper bound is tight.
+    const auto rate = [&] (const char* name) { return count (log, name) / seconds; };
+    EXPECT_TRUE (rate ("fast") >= 15.0 && rate ("fast") <= 33.0) << rate ("fast");
+    EXPECT_TRUE (rate ("slow") >= 10.0 && rate ("slow") <= 22.0) << rate ("slow");
+    EXPECT_TRUE (rate ("before") >= 15.0 && rate ("before") <= 33.0) << "a clock started before the window: " << rate ("before");
+
+    window.removeFromDesktop();
+    EXPECT_TRUE (testutil::runMessageLoopUntil ([] { return ! SharedTimer::isPacedByWindow(); }, 1000));
+    log.clear();
+    EXPECT_TRUE (testutil::runMessageLoopUntil ([this] { return count (log, "fast") >= 3 && count (log, "slow") >= 2; }))
+        << "the clocks run on their own timers again";
+}
+
 // A knob of the editor on screen whose parameter an LFO modulates: its modulation display moves
 // while the processor runs, and clears once the modulation is removed. The knobs' display timers
 // ask their sources only on the shown tab.

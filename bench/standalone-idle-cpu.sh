@@ -16,20 +16,9 @@ fi
 home=$(mktemp -d)
 
 if [ "${IDLE_ART:-on}" = off ]; then
-    # The standalone wrapper restores the processor's state from "filterState" in its settings file,
-    # written in the framework's own base-64 form ("<size>.<characters>", bits taken low first); a
-    # state holding only the editor settings leaves every parameter at its default.
     mkdir -p "$home/.config"
-    python3 - "$home/.config/vellicor2.settings" <<'PY'
-import struct, sys
-xml = b'<?xml version="1.0" encoding="UTF-8"?>\n<Parameters><Settings parameterArtEnabled="0"/></Parameters>\0'
-block = struct.pack('<II', 0x21324356, len(xml)) + xml
-table = '.ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+'
-bits = int.from_bytes(block, 'little')
-chars = ''.join(table[(bits >> (6 * i)) & 63] for i in range((len(block) * 8 + 5) // 6))
-with open(sys.argv[1], 'w') as f:
-    f.write('<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="filterState" val="%d.%s"/>\n</PROPERTIES>\n' % (len(block), chars))
-PY
+    python3 "$(dirname "$0")/../tests/desktop/standalone-settings.py" "$home/.config/vellicor2.settings" \
+        '<Settings parameterArtEnabled="0"/>'
 fi
 HOME=$home XDG_CONFIG_HOME=$home/.config "$program" > "$home/output.txt" 2>&1 &
 pid=$!

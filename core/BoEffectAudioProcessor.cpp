@@ -131,6 +131,11 @@ BoEffectAudioProcessor::BoEffectAudioProcessor()
     chain.getSaturator().setOversamplingFactor (oversamplingFactor);
     updateLatency();
 
+    // The editor's knobs open their modulation editors also before any audio device runs (a
+    // standalone program whose device is missing is never prepared); every prepare connects
+    // the controls registered since.
+    randomizationRegistry.setModulationManager (&modulationManager);
+
     endConstruction();
 }
 

@@ -115,11 +115,12 @@ TEST (ParameterRandomizableStore, MirrorsIntoTheParameterTreeOnceItHasOne)
 }
 
 // The registry connects its controls to the modulation manager: those registered before the
-// manager is known when it is set (every prepare), later ones at once.
+// manager is known when it is set, later ones at once.
 TEST (RandomizationRegistry, ConnectsControlsToTheModulationManager)
 {
-    auto p = std::make_unique<BoEffectAudioProcessor>(); // not prepared: no manager set yet
-    auto& registry = p->getRandomizationRegistry();
+    auto p = std::make_unique<BoEffectAudioProcessor>();
+    bo::RandomizableMap locks;
+    bo::RandomizationRegistry registry (locks); // no manager yet
 
     boRandomizableSlider early, withoutId;
     early.parameterId = bo::ids::outputGain;
@@ -139,8 +140,7 @@ TEST (RandomizationRegistry, ConnectsControlsToTheModulationManager)
         registry.registerSlider (gone.get());
     }
 
-    p->setRateAndBufferSizeDetails (48000.0, 256);
-    p->prepareToPlay (48000.0, 256); // sets the manager; the destroyed slider is skipped
+    registry.setModulationManager (&p->getModulationManager()); // the destroyed slider is skipped
 
     EXPECT_TRUE (early.onModulationRequest);
     EXPECT_TRUE (early.onModulationToggle);
@@ -151,4 +151,27 @@ TEST (RandomizationRegistry, ConnectsControlsToTheModulationManager)
     late.parameterId = bo::ids::outputPan;
     registry.registerSlider (&late);
     EXPECT_TRUE (late.onModulationRequest) << "a control registered after the manager is connected at once";
+}
+
+// A standalone program whose audio device is missing never prepares its processor: the knobs of
+// its editor open their modulation editors all the same, and a prepare keeps them connected.
+TEST (RandomizationRegistry, TheProcessorsRegistryConnectsBeforeAnyPrepare)
+{
+    auto p = std::make_unique<BoEffectAudioProcessor>(); // not prepared
+    auto& registry = p->getRandomizationRegistry();
+
+    boRandomizableSlider knob;
+    knob.parameterId = bo::ids::outputGain;
+    registry.registerSlider (&knob);
+    ASSERT_TRUE (knob.onModulationRequest) << "Ctrl + click on a knob of an unprepared processor would do nothing";
+
+    juce::String requested;
+    p->getModulationManager().setOpenEditorCallback ([&] (const juce::String& id, const juce::String&, juce::Rectangle<int>) { requested = id; });
+    knob.onModulationRequest (knob.parameterId, "Gain", {});
+    EXPECT_EQ (requested, bo::ids::outputGain);
+
+    p->setRateAndBufferSizeDetails (48000.0, 256);
+    p->prepareToPlay (48000.0, 256);
+    EXPECT_TRUE (knob.onModulationRequest);
+    EXPECT_EQ (registry.getModulationManager(), &p->getModulationManager());
 }

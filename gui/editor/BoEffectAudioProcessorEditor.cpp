@@ -4,7 +4,7 @@
 #include "core/BoEffectAudioProcessor.h"
 #include "core/SettingsManager.h"
 #include "gui/CallOut.h"
-#include "gui/controls/RandomizableEffectComponent.h"
+#include "gui/bindings/RandomizableEffectComponent.h"
 
 namespace
 {

@@ -1,4 +1,5 @@
 #include "ClapHost.h"
+#include "PluginsUnderTest.h"
 
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
@@ -122,7 +123,7 @@ protected:
 
         hostWindow = std::make_unique<HostWindow>();
         ASSERT_NE (hostWindow->display, nullptr);
-        module = std::make_unique<Module> (VELLICOR_CLAP_MODULE);
+        module = std::make_unique<Module> (hosttest::clapModule());
         host.offerTimers = GetParam();
         instance = std::make_unique<Instance> (*module, host);
         ASSERT_TRUE (instance->isValid());

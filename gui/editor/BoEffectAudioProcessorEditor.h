@@ -4,6 +4,7 @@
 #include "EditorParts.h"
 #include "TabContents.h"
 #include "boHeader.h"
+#include "core/StateLoadListener.h"
 #include "gui/boCustomLookAndFeel.h"
 #include "gui/boDesktopTooltip.h"
 #include "gui/boTextButton.h"
@@ -33,7 +34,8 @@ class BoEffectAudioProcessor;
 
     The destructor stops every timer, deletes every part and window that uses the look and feel and
     leaves no reference to it behind (not even as the framework's default). Message thread only. */
-class BoEffectAudioProcessorEditor : public juce::AudioProcessorEditor
+class BoEffectAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     private bo::StateLoadListener
 {
 public:
     explicit BoEffectAudioProcessorEditor (BoEffectAudioProcessor& processorToUse);
@@ -101,10 +103,11 @@ public:
     void learnInputLevel();
 
     /** Shows content in a call-out box pointing at the screen area, with the window dimmed around
-        the area; an open box is dismissed first. */
+        the area; an open box is closed first. The box stays until the user closes it (see
+        bo::gui::callout); without see-through windows it is drawn inside this window. */
     void launchCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea);
 
-    /** Dismisses an open call-out box and hides the dimming. */
+    /** Closes an open call-out box at once and hides the dimming (not from inside the box). */
     void closeCallOut();
 
     /** Keeps the box as the editor's call-out box and dims the window around the screen area
@@ -336,6 +339,8 @@ private:
     void setUpSlotRow();
     void installCallbacks();
     void repaintPanels();
+    /** A host loaded a state: the settings panel and the art follow it. */
+    void stateLoaded() override { refreshSettingsFromProcessor(); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BoEffectAudioProcessorEditor)
 };

@@ -13,6 +13,10 @@ bool fillX11RootWindow (std::uint32_t rgb);
     XTest extension); the window with the keyboard focus gets it. False without a display. */
 bool pressX11EscapeKey();
 
+/** Moves the mouse pointer to the screen point and clicks the left button there, as a user would
+    (through the XTest extension). False without a display. */
+bool clickX11MouseAt (int x, int y);
+
 // Kept apart from the framework's headers because Xlib's macros clash with them.
 
 } // namespace testutil

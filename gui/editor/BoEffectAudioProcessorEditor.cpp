@@ -3,7 +3,7 @@
 #include "blocks/ParameterIds.h"
 #include "core/BoEffectAudioProcessor.h"
 #include "core/SettingsManager.h"
-#include "gui/controls/RandomizableEffectComponent.h"
+#include "gui/bindings/RandomizableEffectComponent.h"
 
 namespace
 {

@@ -1,10 +1,9 @@
 #include "GuiTestFixture.h"
 
+#include "X11TestDisplay.h"
 #include "gui/boDesktopTooltip.h"
 
 #include <vector>
-
-#include "X11Input.h"   // after gtest and the framework: Xlib's macros clash with them
 
 namespace
 {
@@ -259,7 +258,7 @@ TEST_F (TooltipDesktop, AMousePressHidesTheTip)
     ASSERT_TRUE (testutil::runMessageLoopUntil ([&] { return tooltip.isVisible(); }));
     testutil::snapshot (tooltip, "tooltip-before-a-press");
 
-    ASSERT_TRUE (testutil::x11::click (anchor.x, anchor.y));
+    ASSERT_TRUE (testutil::clickX11MouseAt (anchor.x, anchor.y));
     EXPECT_TRUE (testutil::runMessageLoopUntil ([&] { tooltip.poll(); return ! tooltip.isVisible(); }))
         << "the tip stays after a press on its control";
 

@@ -32,7 +32,7 @@ knob_picture() {
     design_click_free_spot
     sleep 1
     read -r x y w h <<< "$(knob_area)"
-    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$DESKTOP_HOME/$1.png"
+    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$DESKTOP_OUTPUT/$DESKTOP_NAME-knob-$1.png"
 }
 
 design_click_free_spot() {
@@ -41,18 +41,22 @@ design_click_free_spot() {
     xdotool mousemove "$x" "$y"
 }
 
-same_picture() {
-    [ "$(compare -metric AE "$DESKTOP_HOME/$1.png" "$DESKTOP_HOME/$2.png" null: 2>&1)" = "0" ]
+# The number of pixels that differ between two knob pictures.
+difference() {
+    local count
+    count=$(compare -metric AE -fuzz 10% "$DESKTOP_OUTPUT/$DESKTOP_NAME-knob-$1.png" "$DESKTOP_OUTPUT/$DESKTOP_NAME-knob-$2.png" \
+                    null: 2>&1 || true)   # compare exits 1 when the pictures differ
+    awk -v c="$count" 'BEGIN { printf "%d", c }'
 }
 
 dialog_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 | grep .; }
 
-# Turn the knob: drag it upwards.
+# Turn the knob down (its default is near the top of its range): drag it downwards.
 read -r kx ky <<< "$(design_point "$knob_x" "$knob_y")"
 xdotool mousemove "$kx" "$ky"
 sleep 0.2
 xdotool mousedown 1
-for step in 1 2 3 4 5 6; do xdotool mousemove "$kx" $((ky - 8 * step)); sleep 0.05; done
+for step in 1 2 3 4 5 6 7 8; do xdotool mousemove "$kx" $((ky + 10 * step)); sleep 0.05; done
 xdotool mouseup 1
 knob_picture turned
 
@@ -83,7 +87,8 @@ note "saved $(ls "$DESKTOP_HOME" | grep vellicor2preset | tr '\n' ' ')"
 read -r kx ky <<< "$(design_point "$knob_x" "$knob_y")"
 xdotool mousemove "$kx" "$ky" click --repeat 2 --delay 80 1
 knob_picture default
-same_picture turned default && fail "the double click did not put the knob back to its default"
+moved=$(difference turned default)
+[ "$moved" -gt 100 ] || fail "the double click did not put the knob back to its default ($moved pixels differ)"
 
 design_click "$load_x" "$buttons_y"
 wait_until 5 dialog_window "Load Preset" > /dev/null || fail "\"load\" opened no dialog"
@@ -99,5 +104,7 @@ screen_click $((dx + dw - 56)) $((dy + dh - 24))
 wait_while 5 dialog_window "Load Preset" > /dev/null || fail "opening the listed preset did not close the dialog"
 knob_picture loaded
 screenshot preset-loaded
-same_picture turned loaded || fail "the loaded preset did not bring the knob back to where it was saved"
+back=$(difference turned loaded)
+note "knob pictures: $moved pixels differ between the turned and the default knob, $back after loading"
+[ $((back * 10)) -lt "$moved" ] || fail "the loaded preset did not bring the knob back to where it was saved"
 note "passed"

@@ -4,7 +4,7 @@
 #include "ParameterLayout.h"
 #include "SettingsManager.h"
 #include "dsp/SampleGuards.h"
-#include "gui/editor/BoEffectAudioProcessorEditor.h"
+#include "gui/editor/EditorFactory.h"
 
 namespace
 {
@@ -153,7 +153,7 @@ BoEffectAudioProcessor::~BoEffectAudioProcessor()
 
 juce::AudioProcessorEditor* BoEffectAudioProcessor::createEditor()
 {
-    return new BoEffectAudioProcessorEditor (*this);
+    return bo::createEditorWindow (*this);
 }
 
 //==================================================================================================
@@ -623,8 +623,7 @@ void BoEffectAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     // An open editor shows the loaded settings (only from the message thread, where it lives).
     if (juce::MessageManager::existsAndIsCurrentThread())
-        if (auto* editor = dynamic_cast<BoEffectAudioProcessorEditor*> (getActiveEditor()))
-            editor->refreshSettingsFromProcessor();
+        stateLoadListeners.call ([] (bo::StateLoadListener& l) { l.stateLoaded(); });
 }
 
 void BoEffectAudioProcessor::getPresetState (juce::MemoryBlock& destData)

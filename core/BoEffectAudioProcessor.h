@@ -7,6 +7,7 @@
 #include "ModulationManager.h"
 #include "RandomizationStores.h"
 #include "SlotManager.h"
+#include "StateLoadListener.h"
 #include "StateManager.h"
 #include "blocks/TransitionFade.h"
 #include "dsp/PitchDetector.h"
@@ -50,7 +51,12 @@ public:
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
+    /** Loads a host's state; on the message thread it then tells the state-load listeners. */
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** An editor subscribes while it lives (message thread). */
+    void addStateLoadListener (bo::StateLoadListener* listener)     { stateLoadListeners.add (listener); }
+    void removeStateLoadListener (bo::StateLoadListener* listener)  { stateLoadListeners.remove (listener); }
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
@@ -247,6 +253,7 @@ private:
 
     TransitionWatchdog transitionWatchdog { *this };
     PulseRelease pulseRelease;
+    juce::ListenerList<bo::StateLoadListener> stateLoadListeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BoEffectAudioProcessor)
 };

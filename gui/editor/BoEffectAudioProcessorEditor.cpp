@@ -206,6 +206,7 @@ BoEffectAudioProcessorEditor::BoEffectAudioProcessorEditor (BoEffectAudioProcess
     header.setLevelGetters ([&p = processor] { return p.getInputLevelPreGain(); },
                             [&p = processor] { return p.getInputLevelPostGain(); });
     refreshSettingsFromProcessor();
+    processor.addStateLoadListener (this);
 
     installCallbacks();
 
@@ -324,6 +325,7 @@ BoEffectAudioProcessorEditor::BoEffectAudioProcessorEditor (BoEffectAudioProcess
 
 BoEffectAudioProcessorEditor::~BoEffectAudioProcessorEditor()
 {
+    processor.removeStateLoadListener (this);
     juce::Typeface::clearTypefaceCache();
 
     updateTimer.stopTimer();

@@ -5,6 +5,7 @@
 #include "ScreenFit.h"
 #include "TabContents.h"
 #include "boHeader.h"
+#include "core/StateLoadListener.h"
 #include "gui/boCustomLookAndFeel.h"
 #include "gui/boDesktopTooltip.h"
 #include "gui/boTextButton.h"
@@ -34,7 +35,8 @@ class BoEffectAudioProcessor;
 
     The destructor stops every timer, deletes every part and window that uses the look and feel and
     leaves no reference to it behind (not even as the framework's default). Message thread only. */
-class BoEffectAudioProcessorEditor : public juce::AudioProcessorEditor
+class BoEffectAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     private bo::StateLoadListener
 {
 public:
     explicit BoEffectAudioProcessorEditor (BoEffectAudioProcessor& processorToUse);
@@ -354,6 +356,8 @@ private:
     void setUpSlotRow();
     void installCallbacks();
     void repaintPanels();
+    /** A host loaded a state: the settings panel and the art follow it. */
+    void stateLoaded() override { refreshSettingsFromProcessor(); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BoEffectAudioProcessorEditor)
 };

@@ -134,7 +134,7 @@ BoEffectAudioProcessor::BoEffectAudioProcessor()
     // The editor's knobs open their modulation editors also before any audio device runs (a
     // standalone program whose device is missing is never prepared); every prepare connects
     // the controls registered since.
-    randomizationRegistry.setModulationManager (&modulationManager);
+    controlBindings->setModulationManager (&modulationManager);
 
     endConstruction();
 }
@@ -210,7 +210,7 @@ void BoEffectAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     modulationManager.getEngine().prepare (currentSampleRate, blockSize);
     chain.publishEngine (&modulationManager.getEngine());
 
-    randomizationRegistry.setModulationManager (&modulationManager);
+    controlBindings->setModulationManager (&modulationManager);
 
     inputGainRaw = parameters.getRawParameterValue (bo::ids::inputGain);
     outputGainRaw = parameters.getRawParameterValue (bo::ids::outputGain);

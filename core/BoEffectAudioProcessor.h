@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlBindings.h"
 #include "EffectChain.h"
 #include "MessageThreadAccess.h"
 #include "blocks/LinearRamp.h"
@@ -11,7 +12,6 @@
 #include "StateManager.h"
 #include "blocks/TransitionFade.h"
 #include "dsp/PitchDetector.h"
-#include "gui/controls/RandomizationRegistry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
@@ -79,7 +79,7 @@ public:
     bo::StateManager& getStateManager() noexcept                      { return stateManager; }
     bo::RandomizableMap& getRandomizableMap() noexcept                { return randomizableMap; }
     bo::ParameterRandomizableStore& getParameterRandomizableStore() noexcept { return parameterRandomizableStore; }
-    bo::RandomizationRegistry& getRandomizationRegistry() noexcept    { return randomizationRegistry; }
+    bo::RandomizationRegistry& getRandomizationRegistry() noexcept    { return controlBindings->getRandomizationRegistry(); }
 
     // Per-instance settings, saved in the plug-in state.
     float getUIScale() const noexcept                  { return uiScale; }
@@ -188,7 +188,9 @@ private:
 
     bo::ParameterRandomizableStore parameterRandomizableStore;
     bo::RandomizableMap randomizableMap;
-    bo::RandomizationRegistry randomizationRegistry { randomizableMap };
+    // The randomisation registry, for every editor this processor opens (its class works on
+    // controls and lives on the binding floor).
+    std::unique_ptr<bo::ControlBindings> controlBindings { bo::ControlBindings::create (randomizableMap) };
 
     boModulationManager modulationManager;
 

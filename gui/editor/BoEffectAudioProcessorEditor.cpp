@@ -3,8 +3,8 @@
 #include "blocks/ParameterIds.h"
 #include "core/BoEffectAudioProcessor.h"
 #include "core/SettingsManager.h"
+#include "gui/bindings/RandomizableEffectComponent.h"
 #include "gui/editor/X11WindowPlacement.h"
-#include "gui/controls/RandomizableEffectComponent.h"
 
 namespace
 {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 // Xlib's macros last: they clash with the test framework's names.
+#include "X11Input.h"
 #include "X11Screen.h"
 
 // The plug-in's editor opened by a host through the framework's VST3 hosting, on a 1280 x 720
@@ -45,6 +46,44 @@ TEST (Vst3EditorDesktop, AHostShowsTheEditorAtThreeQuartersOnA1280By720Screen)
     const auto outside = shot.getPixelAt (1100, 300);
     EXPECT_EQ (inside, juce::Colour (0xffdedede)) << inside.toDisplayString (true);
     EXPECT_NE (outside, juce::Colour (0xffdedede));
+
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+}
+
+TEST (Vst3EditorDesktop, CtrlClickOnAKnobOpensTheModulationEditorUntilEscape)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display (ctest runs this under xvfb-run)";
+
+    hosttest::HostedPlugin hosted;
+    ASSERT_NE (hosted.instance, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (hosted.instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setTopLeftPosition (0, 0);
+    editor->setVisible (true);
+    const auto loop = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); };
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
+
+    // The pre compressor's threshold knob at (191, 320) of the 1400 x 930 design, and a spot of the
+    // header far from it and its box: the editor dims itself exactly while a call-out box is open.
+    const auto s = (float) editor->getWidth() / 1400.0f;
+    const auto knob = juce::Point<float> (191.0f, 320.0f) * s;
+    const auto spot = juce::Point<float> (860.0f, 45.0f) * s;
+    const auto bright = testutil::x11::brightnessAt ((int) spot.x, (int) spot.y);
+    ASSERT_GT (bright, 150) << "the header's background";
+    const auto dimmed = [&] { return testutil::x11::brightnessAt ((int) spot.x, (int) spot.y) * 10 < bright * 7; };
+
+    ASSERT_TRUE (testutil::x11::click ((int) knob.x, (int) knob.y, true));
+    ASSERT_TRUE (testutil::x11::turnUntil (loop, dimmed, 3000)) << "Ctrl + click on the knob opened no modulation editor";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
+    EXPECT_TRUE (dimmed()) << "the modulation editor closed by itself within two seconds";
+
+    EXPECT_TRUE (hosttest::saveScreen ("vst3-modulation-editor-1280x720.png"));
+
+    ASSERT_TRUE (testutil::x11::pressEscape());
+    EXPECT_TRUE (testutil::x11::turnUntil (loop, [&] { return ! dimmed(); }, 2000)) << "Escape did not close the modulation editor";
 
     editor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);

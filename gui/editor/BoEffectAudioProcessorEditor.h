@@ -2,6 +2,7 @@
 
 #include "BottomSection.h"
 #include "EditorParts.h"
+#include "ScreenFit.h"
 #include "TabContents.h"
 #include "boHeader.h"
 #include "core/StateLoadListener.h"
@@ -68,6 +69,13 @@ public:
     /** The initial-fit check: a window smaller than the stored scale asks for adopts the scale
         that fits. Posted twice by the constructor; public for tests. */
     void checkInitialFit (float storedScale);
+
+    /** Keeps the whole window, frame and resize corner included, inside the usable area of its
+        display, once it is on the screen: a scale whose window does not fit is reduced to the
+        largest that does (while the window settles after a first opening with no stored scale,
+        the largest of the first scale's 5 % steps). The standalone program's window is also moved
+        into the area; a host's window is never moved. Run by screenFit; public for tests. */
+    void fitWindowToScreen (bool settling);
 
     //==============================================================================================
     // Follow-up of the processor (update timer and state loads).
@@ -316,6 +324,9 @@ public:
     ThemeEditorSpot themeEditorSpot;
     juce::Component::SafePointer<juce::DocumentWindow> themeEditorWindow;
     SizeConstrainer sizeConstrainer;
+    /** Opened with no stored scale: the first fit to the screen keeps to the first scale's steps. */
+    bool firstScaleInSteps = false;
+    bo::gui::screenfit::FitWatch screenFit;
 
 private:
     // What the slot row was last coloured for (the update timer recolours only on a change).
@@ -328,6 +339,13 @@ public:
         window fits the user area (less what the window around the editor takes), else 50 %; 1 when
         there is no display. */
     static float initialScaleFor (const juce::Displays::Display* display, juce::BorderSize<int> around = {});
+
+    /** The largest of 100 %, 95 %, ... 55 % whose design size fits width x height, else 50 %. */
+    static float stepScaleFor (int width, int height) noexcept;
+
+    /** The scale for an editor that has room x room: current when its size fits, else the largest
+        that fits (in steps as the first scale when asked), never below 50 %. */
+    static float scaleToFitRoom (float current, juce::Point<int> room, bool inSteps) noexcept;
 
     /** What the framework's standalone window puts around the editor: a 4-pixel border on each side,
         a 26-pixel title bar and the 30-pixel "Audio input is muted" notice above the editor. */

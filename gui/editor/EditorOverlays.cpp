@@ -160,6 +160,10 @@ void BoEffectAudioProcessorEditor::UpdateTimer::timerCallback()
 
         if (std::abs (e.lookAndFeel.uiScale - stored) > 0.01f)
             p.setUIScale (e.lookAndFeel.uiScale);
+
+        // A loaded state may carry a scale too large for this screen.
+        e.firstScaleInSteps = false;
+        e.screenFit.checkSoon();
     }
 
     e.updateSlotButtonColours();

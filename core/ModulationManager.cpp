@@ -42,7 +42,7 @@ void boModulationManager::attach (juce::AudioProcessorValueTreeState& newTree)
             parameterChanged (id, raw->load());
     }
 
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr && editorsDrivingRefresh == 0)
         startTimerHz (30);
 
     const juce::ScopedLock sl (lock);
@@ -367,6 +367,16 @@ void boModulationManager::registerRotarySlider (bo::gui::TwoValueRotarySlider* s
         requestEditor (id, name, bounds);
     };
     slider->onModulationToggle = [this] (const juce::String& parameterId) { toggleModulation (parameterId); };
+}
+
+void boModulationManager::setRefreshDrivenByEditor (bool driven)
+{
+    editorsDrivingRefresh = std::max (0, editorsDrivingRefresh + (driven ? 1 : -1));
+
+    if (editorsDrivingRefresh > 0)
+        stopTimer();
+    else if (tree != nullptr && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimerHz (30);
 }
 
 void boModulationManager::timerCallback()

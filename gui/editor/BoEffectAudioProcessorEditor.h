@@ -4,6 +4,7 @@
 #include "EditorParts.h"
 #include "TabContents.h"
 #include "boHeader.h"
+#include "gui/SharedTimer.h"
 #include "gui/boCustomLookAndFeel.h"
 #include "gui/boDesktopTooltip.h"
 #include "gui/boTextButton.h"
@@ -16,6 +17,7 @@
 #include <memory>
 
 class BoEffectAudioProcessor;
+class boModulationManager;
 
 /** The one editor window of a plug-in instance.
 
@@ -167,8 +169,10 @@ public:
     {
     };
 
-    /** Follows the processor every 30 ms (see timerCallback). */
-    class UpdateTimer : public juce::Timer
+    /** Follows the processor every 30 ms (see timerCallback), on the shared display clock of that
+        period, which ticks from the window's vertical blank and so wakes the program no extra
+        time. */
+    class UpdateTimer : public bo::gui::SharedTimer
     {
     public:
         explicit UpdateTimer (BoEffectAudioProcessorEditor& owner) : editor (&owner) {}
@@ -185,6 +189,17 @@ public:
         std::array<float, bo::gui::BottomSectionPanels::maxVisualiserSamples> pushedLeft {}, pushedRight {};
         int pushedCount = -1;
         bool pushedWaveform = false;
+    };
+
+    /** Runs the modulation manager's 30 Hz refresh of the controls on screen while the editor is
+        open, on the shared display clock of that period (the knobs' own clock), in place of the
+        manager's own timer. */
+    class ModulationDisplayClock : public bo::gui::SharedTimer
+    {
+    public:
+        void timerCallback() override;
+
+        boModulationManager* manager = nullptr;
     };
 
     /** A one-shot timer owned by the editor (so nothing of it outlives the editor). */
@@ -223,9 +238,9 @@ public:
 
     /** The looper's transport state as a large symbol over the tab area, while the "Looper Large
         Icons" setting is on. Reads the looper panel of the process-wide looper mode 10 times a
-        second and repaints only when something changed. */
+        second (on the shared display clock) and repaints only when something changed. */
     class LooperOverlay : public juce::Component,
-                          public juce::Timer
+                          public bo::gui::SharedTimer
     {
     public:
         LooperOverlay();
@@ -303,6 +318,7 @@ public:
     boTextButton nextSlotButton;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> inputGainAttachment;
     UpdateTimer updateTimer;
+    ModulationDisplayClock modulationDisplayClock;
     OneShotTimer initialFitTimer;
     boDesktopTooltip desktopTooltip;
     ThemeEditorSpot themeEditorSpot;

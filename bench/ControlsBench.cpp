@@ -4,7 +4,7 @@
 
 #include "core/RandomizationStores.h"
 #include "gui/boCustomLookAndFeel.h"
-#include "gui/controls/RandomizationRegistry.h"
+#include "gui/bindings/RandomizationRegistry.h"
 #include "gui/controls/TwoValueRotarySlider.h"
 #include "gui/controls/boLevelMeter.h"
 #include "gui/controls/boRandomizableSlider.h"

@@ -4,7 +4,7 @@
 #include "ParameterLayout.h"
 #include "SettingsManager.h"
 #include "dsp/SampleGuards.h"
-#include "gui/editor/BoEffectAudioProcessorEditor.h"
+#include "gui/editor/EditorFactory.h"
 
 namespace
 {
@@ -134,7 +134,7 @@ BoEffectAudioProcessor::BoEffectAudioProcessor()
     // The editor's knobs open their modulation editors also before any audio device runs (a
     // standalone program whose device is missing is never prepared); every prepare connects
     // the controls registered since.
-    randomizationRegistry.setModulationManager (&modulationManager);
+    controlBindings->setModulationManager (&modulationManager);
 
     endConstruction();
 }
@@ -153,7 +153,7 @@ BoEffectAudioProcessor::~BoEffectAudioProcessor()
 
 juce::AudioProcessorEditor* BoEffectAudioProcessor::createEditor()
 {
-    return new BoEffectAudioProcessorEditor (*this);
+    return bo::createEditorWindow (*this);
 }
 
 //==================================================================================================
@@ -210,7 +210,7 @@ void BoEffectAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     modulationManager.getEngine().prepare (currentSampleRate, blockSize);
     chain.publishEngine (&modulationManager.getEngine());
 
-    randomizationRegistry.setModulationManager (&modulationManager);
+    controlBindings->setModulationManager (&modulationManager);
 
     inputGainRaw = parameters.getRawParameterValue (bo::ids::inputGain);
     outputGainRaw = parameters.getRawParameterValue (bo::ids::outputGain);
@@ -623,8 +623,7 @@ void BoEffectAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     // An open editor shows the loaded settings (only from the message thread, where it lives).
     if (juce::MessageManager::existsAndIsCurrentThread())
-        if (auto* editor = dynamic_cast<BoEffectAudioProcessorEditor*> (getActiveEditor()))
-            editor->refreshSettingsFromProcessor();
+        stateLoadListeners.call ([] (bo::StateLoadListener& l) { l.stateLoaded(); });
 }
 
 void BoEffectAudioProcessor::getPresetState (juce::MemoryBlock& destData)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlBindings.h"
 #include "EffectChain.h"
 #include "MessageThreadAccess.h"
 #include "blocks/LinearRamp.h"
@@ -7,10 +8,10 @@
 #include "ModulationManager.h"
 #include "RandomizationStores.h"
 #include "SlotManager.h"
+#include "StateLoadListener.h"
 #include "StateManager.h"
 #include "blocks/TransitionFade.h"
 #include "dsp/PitchDetector.h"
-#include "gui/controls/RandomizationRegistry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
@@ -50,7 +51,12 @@ public:
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
+    /** Loads a host's state; on the message thread it then tells the state-load listeners. */
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** An editor subscribes while it lives (message thread). */
+    void addStateLoadListener (bo::StateLoadListener* listener)     { stateLoadListeners.add (listener); }
+    void removeStateLoadListener (bo::StateLoadListener* listener)  { stateLoadListeners.remove (listener); }
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
@@ -73,7 +79,7 @@ public:
     bo::StateManager& getStateManager() noexcept                      { return stateManager; }
     bo::RandomizableMap& getRandomizableMap() noexcept                { return randomizableMap; }
     bo::ParameterRandomizableStore& getParameterRandomizableStore() noexcept { return parameterRandomizableStore; }
-    bo::RandomizationRegistry& getRandomizationRegistry() noexcept    { return randomizationRegistry; }
+    bo::RandomizationRegistry& getRandomizationRegistry() noexcept    { return controlBindings->getRandomizationRegistry(); }
 
     // Per-instance settings, saved in the plug-in state.
     float getUIScale() const noexcept                  { return uiScale; }
@@ -182,7 +188,9 @@ private:
 
     bo::ParameterRandomizableStore parameterRandomizableStore;
     bo::RandomizableMap randomizableMap;
-    bo::RandomizationRegistry randomizationRegistry { randomizableMap };
+    // The randomisation registry, for every editor this processor opens (its class works on
+    // controls and lives on the binding floor).
+    std::unique_ptr<bo::ControlBindings> controlBindings { bo::ControlBindings::create (randomizableMap) };
 
     boModulationManager modulationManager;
 
@@ -247,6 +255,7 @@ private:
 
     TransitionWatchdog transitionWatchdog { *this };
     PulseRelease pulseRelease;
+    juce::ListenerList<bo::StateLoadListener> stateLoadListeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BoEffectAudioProcessor)
 };

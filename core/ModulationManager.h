@@ -17,6 +17,10 @@ namespace bo::gui { class TwoValueRotarySlider; }
     (control registration, modulation gestures, a one-entry clipboard and a 30 Hz refresh of the
     modulation display of the controls on screen).
 
+    The control-facing members (the controls section below and the display timer) are defined on
+    the binding floor, in gui/bindings/ModulationControls.cpp, which knows the control classes;
+    this floor only names them.
+
     Locking: a critical section guards the settings map and the control lists; it is released
     before calling into the engine, except while attach pushes every setting. So the order is
     always critical section, then the engine's spin lock. The audio thread never takes it. */
@@ -67,7 +71,7 @@ public:
     /** Where a control draws the modulated value: its position 0..1 in the parameter's range. */
     float getModulatedNormalisedValue (const juce::String& parameterId) const;
 
-    // --- controls (message thread) -----------------------------------------------------------------
+    // --- controls (message thread; defined in gui/bindings/ModulationControls.cpp) -----------------
     void setOpenEditorCallback (OpenEditorCallback callback);
     /** Lists the slider for the modulation display (once) without installing gestures. */
     void addSlider (boRandomizableSlider* slider);

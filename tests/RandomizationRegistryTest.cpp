@@ -1,6 +1,6 @@
 #include "core/BoEffectAudioProcessor.h"
 #include "core/ModulationManager.h"
-#include "gui/controls/RandomizationRegistry.h"
+#include "gui/bindings/RandomizationRegistry.h"
 #include "gui/controls/TwoValueRotarySlider.h"
 #include "gui/controls/TwoValueRotarySliderAttachment.h"
 #include "gui/controls/boRandomizableButton.h"

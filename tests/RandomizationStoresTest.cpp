@@ -2,6 +2,7 @@
 
 #include "blocks/ParameterIds.h"
 #include "core/RandomizationStores.h"
+#include "gui/bindings/RandomizationRegistry.h"
 #include "gui/controls/TwoValueRotarySlider.h"
 #include "gui/controls/boRandomizableSlider.h"
 

@@ -3,7 +3,7 @@
 #include "blocks/ParameterIds.h"
 #include "core/BoEffectAudioProcessor.h"
 #include "core/SettingsManager.h"
-#include "gui/controls/RandomizableEffectComponent.h"
+#include "gui/bindings/RandomizableEffectComponent.h"
 
 namespace
 {
@@ -131,6 +131,7 @@ BoEffectAudioProcessorEditor::BoEffectAudioProcessorEditor (BoEffectAudioProcess
     header.setLevelGetters ([&p = processor] { return p.getInputLevelPreGain(); },
                             [&p = processor] { return p.getInputLevelPostGain(); });
     refreshSettingsFromProcessor();
+    processor.addStateLoadListener (this);
 
     installCallbacks();
 
@@ -248,6 +249,7 @@ BoEffectAudioProcessorEditor::BoEffectAudioProcessorEditor (BoEffectAudioProcess
 
 BoEffectAudioProcessorEditor::~BoEffectAudioProcessorEditor()
 {
+    processor.removeStateLoadListener (this);
     juce::Typeface::clearTypefaceCache();
 
     updateTimer.stopTimer();

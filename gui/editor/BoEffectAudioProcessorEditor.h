@@ -4,6 +4,7 @@
 #include "EditorParts.h"
 #include "TabContents.h"
 #include "boHeader.h"
+#include "core/StateLoadListener.h"
 #include "gui/SharedTimer.h"
 #include "gui/boCustomLookAndFeel.h"
 #include "gui/boDesktopTooltip.h"
@@ -35,7 +36,8 @@ class boModulationManager;
 
     The destructor stops every timer, deletes every part and window that uses the look and feel and
     leaves no reference to it behind (not even as the framework's default). Message thread only. */
-class BoEffectAudioProcessorEditor : public juce::AudioProcessorEditor
+class BoEffectAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     private bo::StateLoadListener
 {
 public:
     explicit BoEffectAudioProcessorEditor (BoEffectAudioProcessor& processorToUse);
@@ -352,6 +354,8 @@ private:
     void setUpSlotRow();
     void installCallbacks();
     void repaintPanels();
+    /** A host loaded a state: the settings panel and the art follow it. */
+    void stateLoaded() override { refreshSettingsFromProcessor(); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BoEffectAudioProcessorEditor)
 };

@@ -2,7 +2,7 @@
 
 #include "core/BoEffectAudioProcessor.h"
 #include "core/StateManager.h"
-#include "gui/controls/boModulatorModal.h"
+#include "gui/views/boModulatorModal.h"
 
 // The header's and the slot row's command actions: undo and redo, panic reset, presets, slot
 // selection, copy and paste, the wholesale randomise and reset of every tab, and the modulation

@@ -2,7 +2,7 @@
 
 #include "dsp/PitchDetector.h"
 #include "gui/controls/ControlGestures.h"
-#include "gui/controls/RandomizableEffectComponent.h"
+#include "gui/bindings/RandomizableEffectComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "EditorParts.h"
 #include "gui/controls/ControlGestures.h"
-#include "gui/controls/boRandomizationControlStrip.h"
+#include "gui/bindings/boRandomizationControlStrip.h"
 #include "gui/panels/CabSimulator2Component.h"
 #include "gui/panels/CompressorComponent.h"
 #include "gui/panels/DelayComponent.h"

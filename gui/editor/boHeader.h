@@ -8,7 +8,7 @@
 #include "gui/boTextButton.h"
 #include "gui/controls/boLevelMeter.h"
 #include "gui/controls/boRandomizableSlider.h"
-#include "gui/controls/boRandomizationControlStrip.h"
+#include "gui/bindings/boRandomizationControlStrip.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

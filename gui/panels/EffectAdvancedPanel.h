@@ -2,9 +2,9 @@
 
 #include "PanelControls.h"
 #include "gui/boCustomLookAndFeel.h"
-#include "gui/controls/RandomizableEffectComponent.h"
+#include "gui/bindings/RandomizableEffectComponent.h"
 #include "gui/controls/boAdvancedPanel.h"
-#include "gui/controls/boRandomizationControlStrip.h"
+#include "gui/bindings/boRandomizationControlStrip.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <vector>

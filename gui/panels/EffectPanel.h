@@ -5,7 +5,7 @@
 #include "gui/SharedTimer.h"
 #include "gui/SvgIconButton.h"
 #include "gui/boCustomLookAndFeel.h"
-#include "gui/controls/RandomizableEffectComponent.h"
+#include "gui/bindings/RandomizableEffectComponent.h"
 #include "gui/controls/TwoValueRotarySlider.h"
 #include "gui/controls/TwoValueRotarySliderAttachment.h"
 #include "gui/controls/boExpandablePanelHost.h"
@@ -13,7 +13,7 @@
 #include "gui/controls/boRandomizableButton.h"
 #include "gui/controls/boRandomizableComboBox.h"
 #include "gui/controls/boRandomizableSlider.h"
-#include "gui/controls/boRandomizationControlStrip.h"
+#include "gui/bindings/boRandomizationControlStrip.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -2,7 +2,7 @@
 
 #include "PanelControls.h"
 #include "gui/boCustomLookAndFeel.h"
-#include "gui/controls/RandomizableEffectComponent.h"
+#include "gui/bindings/RandomizableEffectComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>

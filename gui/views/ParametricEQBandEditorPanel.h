@@ -3,7 +3,7 @@
 #include "gui/controls/boAdvancedPanel.h"
 #include "gui/controls/boRandomizableComboBox.h"
 #include "gui/controls/boRandomizableSlider.h"
-#include "gui/controls/boRandomizationControlStrip.h"
+#include "gui/bindings/boRandomizationControlStrip.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <functional>

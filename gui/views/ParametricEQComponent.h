@@ -5,11 +5,11 @@
 #include "dsp/ParametricEQ.h"
 #include "gui/SharedTimer.h"
 #include "gui/boComboBox.h"
-#include "gui/controls/RandomizableEffectComponent.h"
+#include "gui/bindings/RandomizableEffectComponent.h"
 #include "gui/controls/boExpandablePanelHost.h"
 #include "gui/controls/boRandomizableComboBox.h"
 #include "gui/controls/boRandomizableSlider.h"
-#include "gui/controls/boRandomizationControlStrip.h"
+#include "gui/bindings/boRandomizationControlStrip.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -3,12 +3,12 @@
 #include "LooperWaveformComponent.h"
 #include "TransportPanelSupport.h"
 #include "gui/SharedTimer.h"
-#include "gui/controls/RandomizableEffectComponent.h"
+#include "gui/bindings/RandomizableEffectComponent.h"
 #include "gui/controls/boFileLabelButton.h"
 #include "gui/controls/boLevelMeter.h"
 #include "gui/controls/boRandomizableButton.h"
 #include "gui/controls/boRandomizableSlider.h"
-#include "gui/controls/boRandomizationControlStrip.h"
+#include "gui/bindings/boRandomizationControlStrip.h"
 
 class boCustomLookAndFeel;
 

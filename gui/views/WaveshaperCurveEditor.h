@@ -3,7 +3,7 @@
 #include "dsp/WaveshaperCurveModel.h"
 #include "gui/boCustomLookAndFeel.h"
 #include "gui/controls/boRandomizableComboBox.h"
-#include "gui/controls/boRandomizationControlStrip.h"
+#include "gui/bindings/boRandomizationControlStrip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>

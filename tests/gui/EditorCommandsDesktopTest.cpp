@@ -2,7 +2,7 @@
 
 #include "blocks/ParameterIds.h"
 #include "gui/art/X11ScreenCapture.h"
-#include "gui/controls/boModulatorModal.h"
+#include "gui/views/boModulatorModal.h"
 
 #include <vector>
 

@@ -1,14 +1,14 @@
 #include "ControlTestHelpers.h"
 #include "core/BoEffectAudioProcessor.h"
 #include "gui/controls/HpLpControl.h"
-#include "gui/controls/RandomizableEffectComponent.h"
+#include "gui/bindings/RandomizableEffectComponent.h"
 #include "gui/controls/RandomizableToggleButton.h"
 #include "gui/controls/TwoValueRotarySlider.h"
 #include "gui/controls/boLevelMeter.h"
 #include "gui/controls/boRandomizableButton.h"
 #include "gui/controls/boRandomizableComboBox.h"
 #include "gui/controls/boRandomizableSlider.h"
-#include "gui/controls/boRandomizationControlStrip.h"
+#include "gui/bindings/boRandomizationControlStrip.h"
 
 using namespace testutil;
 

@@ -2,7 +2,7 @@
 #include "blocks/ParameterIds.h"
 #include "core/BoEffectAudioProcessor.h"
 #include "core/ModulationManager.h"
-#include "gui/controls/boModulatorModal.h"
+#include "gui/views/boModulatorModal.h"
 
 using namespace testutil;
 using bo::gui::boModulatorModal;

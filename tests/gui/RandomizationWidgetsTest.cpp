@@ -4,8 +4,8 @@
 #include "gui/controls/boFileLabelButton.h"
 #include "gui/controls/boLevelMeter.h"
 #include "gui/controls/boRandomizableSlider.h"
-#include "gui/controls/boRandomizationButton.h"
-#include "gui/controls/boRandomizationControlStrip.h"
+#include "gui/bindings/boRandomizationButton.h"
+#include "gui/bindings/boRandomizationControlStrip.h"
 
 using namespace testutil;
 

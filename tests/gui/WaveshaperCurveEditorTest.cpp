@@ -1,5 +1,5 @@
 #include "ControlTestHelpers.h"
-#include "gui/controls/RandomizationRegistry.h"
+#include "gui/bindings/RandomizationRegistry.h"
 #include "gui/views/WaveshaperCurveEditor.h"
 
 #include <thread>

@@ -1,4 +1,5 @@
 #include "ClapHost.h"
+#include "PluginsUnderTest.h"
 
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
@@ -119,7 +120,7 @@ TEST_P (ClapGui, EditorEmbedsIntoTheHostWindow)
     HostWindow hostWindow;
     ASSERT_NE (hostWindow.display, nullptr);
 
-    Module module (VELLICOR_CLAP_MODULE);
+    Module module (hosttest::clapModule());
     Host host;
     host.offerTimers = GetParam();
     Instance plugin (module, host);

@@ -10,14 +10,14 @@
 #include <tuple>
 #include <thread>
 
-// Loads the built vellicor2.clap with the small CLAP host of ClapHost.h, as a CLAP host would;
-// the same host also drives one of Debian's zam-plugins, which shows that the host itself speaks
-// CLAP correctly.
+// Loads vellicor2.clap (see PluginsUnderTest.h) with the small CLAP host of ClapHost.h, as a CLAP
+// host would; the same host also drives one of Debian's zam-plugins, which shows that the host
+// itself speaks CLAP correctly.
 using namespace claphost;
 
 namespace
 {
-    const std::string builtClap = VELLICOR_CLAP_MODULE;
+    const std::string clapPath = hosttest::clapModule();
 
     float sineSample (int64_t i) { return 0.25f * std::sin (0.05f * (float) i); }
 
@@ -56,14 +56,14 @@ namespace
 
     struct ClapFixture : ::testing::Test
     {
-        Module module { builtClap };
+        Module module { clapPath };
         Host host;
     };
 }
 
 TEST_F (ClapFixture, ModuleDescribesThePlugin)
 {
-    ASSERT_TRUE (module.isLoaded()) << builtClap << ": " << module.error;
+    ASSERT_TRUE (module.isLoaded()) << clapPath << ": " << module.error;
     ASSERT_EQ (module.factory->get_plugin_count (module.factory), 1u);
     EXPECT_EQ (module.descriptor (1), nullptr);
 

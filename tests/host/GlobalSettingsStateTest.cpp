@@ -13,7 +13,7 @@
 // slots leave alone, come back with it; the actions among those parameters (the looper's transport
 // pulses, the slot selectors and the slot stepping) are never pressed by a load, even when the
 // saved document holds them pressed; and a slot switch afterwards still leaves the settings alone.
-// Through the built VST3 and the built CLAP.
+// Through the VST3 and the CLAP under test (PluginsUnderTest.h).
 namespace
 {
     /** Each global setting moved off its default, as plain values in layout order. */
@@ -152,7 +152,7 @@ TEST (GlobalSettingsState, Vst3RestoresSettingsPressesNoActionAndSlotsLeaveThem)
 
 TEST (GlobalSettingsState, ClapRestoresSettingsPressesNoActionAndSlotsLeaveThem)
 {
-    claphost::Module module (VELLICOR_CLAP_MODULE);
+    claphost::Module module (hosttest::clapModule());
     ASSERT_TRUE (module.isLoaded()) << module.error;
     claphost::Host host;
     const auto settings = movedSettings();

@@ -133,7 +133,7 @@ TEST (HostThread, Vst3InstancesCalledFromTheHostsThread)
 
 TEST (HostThread, ClapInstancesCalledFromTheHostsMainThread)
 {
-    claphost::Module module (VELLICOR_CLAP_MODULE);
+    claphost::Module module (hosttest::clapModule());
     ASSERT_TRUE (module.isLoaded()) << module.error;
     claphost::Host host;
     std::mt19937 random (31);

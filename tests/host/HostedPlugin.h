@@ -2,12 +2,14 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "PluginsUnderTest.h"
+
 #include <cmath>
 
-/** Loads the built vellicor2.vst3 through the framework's own VST3 hosting, as a host would. */
+/** Loads vellicor2.vst3 (see PluginsUnderTest.h) through the framework's own VST3 hosting, as a host would. */
 namespace hosttest
 {
-    inline juce::File builtVst3() { return juce::File (VELLICOR_VST3_BUNDLE); }
+    inline juce::File vst3BundleFile() { return juce::File (vst3Bundle()); }
 
     struct HostedPlugin
     {
@@ -19,7 +21,7 @@ namespace hosttest
         {
             formats.addFormat (new juce::VST3PluginFormat());
             juce::VST3PluginFormat vst3;
-            vst3.findAllTypesForFile (types, builtVst3().getFullPathName());
+            vst3.findAllTypesForFile (types, vst3BundleFile().getFullPathName());
 
             if (types.isEmpty())
                 return;

@@ -284,7 +284,7 @@ TEST (ProcessAllocation, Vst3ProcessCallAllocatesNothing)
 
 TEST (ProcessAllocation, ClapProcessCallAllocatesNothing)
 {
-    claphost::Module module (VELLICOR_CLAP_MODULE);
+    claphost::Module module (hosttest::clapModule());
     ASSERT_TRUE (module.isLoaded()) << module.error;
     claphost::Host host;
     claphost::Instance plugin (module, host);

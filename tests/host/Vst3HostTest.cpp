@@ -3,12 +3,12 @@
 
 #include "HostedPlugin.h"
 
-using hosttest::builtVst3;
+using hosttest::vst3BundleFile;
 using hosttest::HostedPlugin;
 
 TEST (Vst3Host, FactoryDescribesThePlugin)
 {
-    ASSERT_TRUE (builtVst3().isDirectory()) << builtVst3().getFullPathName();
+    ASSERT_TRUE (vst3BundleFile().isDirectory()) << vst3BundleFile().getFullPathName();
 
     HostedPlugin host;
     ASSERT_EQ (host.types.size(), 1);

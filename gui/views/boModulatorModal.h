@@ -1,12 +1,12 @@
 #pragma once
 
-#include "RandomizableToggleButton.h"
-#include "boRandomizableComboBox.h"
-#include "boRandomizableSlider.h"
-#include "boRandomizationControlStrip.h"
 #include "blocks/ModulationSettings.h"
 #include "gui/SharedTimer.h"
 #include "gui/SvgIconButton.h"
+#include "gui/bindings/boRandomizationControlStrip.h"
+#include "gui/controls/RandomizableToggleButton.h"
+#include "gui/controls/boRandomizableComboBox.h"
+#include "gui/controls/boRandomizableSlider.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

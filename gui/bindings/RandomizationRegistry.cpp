@@ -1,9 +1,9 @@
 #include "RandomizationRegistry.h"
 
-#include "TwoValueRotarySlider.h"
-#include "boRandomizableButton.h"
-#include "boRandomizableComboBox.h"
-#include "boRandomizableSlider.h"
+#include "gui/controls/TwoValueRotarySlider.h"
+#include "gui/controls/boRandomizableButton.h"
+#include "gui/controls/boRandomizableComboBox.h"
+#include "gui/controls/boRandomizableSlider.h"
 #include "core/ModulationManager.h"
 
 namespace bo

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ControlGestures.h"
-#include "ParameterDefaults.h"
 #include "RandomizationRegistry.h"
+#include "gui/controls/ControlGestures.h"
+#include "gui/controls/ParameterDefaults.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

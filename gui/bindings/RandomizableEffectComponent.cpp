@@ -1,10 +1,10 @@
 #include "RandomizableEffectComponent.h"
 
-#include "LockableToggleButton.h"
-#include "TwoValueRotarySlider.h"
-#include "boRandomizableButton.h"
-#include "boRandomizableComboBox.h"
-#include "boRandomizableSlider.h"
+#include "gui/controls/LockableToggleButton.h"
+#include "gui/controls/TwoValueRotarySlider.h"
+#include "gui/controls/boRandomizableButton.h"
+#include "gui/controls/boRandomizableComboBox.h"
+#include "gui/controls/boRandomizableSlider.h"
 
 namespace bo::gui
 {

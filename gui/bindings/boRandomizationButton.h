@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ControlGestures.h"
 #include "RandomizationRegistry.h"
+#include "gui/controls/ControlGestures.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

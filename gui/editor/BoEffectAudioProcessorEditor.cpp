@@ -250,6 +250,9 @@ BoEffectAudioProcessorEditor::BoEffectAudioProcessorEditor (BoEffectAudioProcess
     updateOpaqueness();
     processor.getModulationManager().setOpenEditorCallback ([this] (const juce::String& id, const juce::String& name, juce::Rectangle<int> area)
                                                             { showModulatorModal (id, name, area); });
+    modulationDisplayClock.manager = &processor.getModulationManager();
+    modulationDisplayClock.manager->setRefreshDrivenByEditor (true);
+    modulationDisplayClock.startTimerHz (30);
 
     looperOverlay = std::make_unique<LooperOverlay>();
     content.addAndMakeVisible (*looperOverlay);
@@ -330,6 +333,8 @@ BoEffectAudioProcessorEditor::~BoEffectAudioProcessorEditor()
     juce::Typeface::clearTypefaceCache();
 
     updateTimer.stopTimer();
+    modulationDisplayClock.stopTimer();
+    modulationDisplayClock.manager->setRefreshDrivenByEditor (false);
     initialFitTimer.stopTimer();
     header.stopTimer();
     if (parameterArt != nullptr)

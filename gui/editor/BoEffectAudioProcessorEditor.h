@@ -6,6 +6,7 @@
 #include "TabContents.h"
 #include "boHeader.h"
 #include "core/StateLoadListener.h"
+#include "gui/SharedTimer.h"
 #include "gui/boCustomLookAndFeel.h"
 #include "gui/boDesktopTooltip.h"
 #include "gui/boTextButton.h"
@@ -18,6 +19,7 @@
 #include <memory>
 
 class BoEffectAudioProcessor;
+class boModulationManager;
 
 /** The one editor window of a plug-in instance.
 
@@ -183,8 +185,10 @@ public:
     {
     };
 
-    /** Follows the processor every 30 ms (see timerCallback). */
-    class UpdateTimer : public juce::Timer
+    /** Follows the processor every 30 ms (see timerCallback), on the shared display clock of that
+        period, which ticks from the window's vertical blank and so wakes the program no extra
+        time. */
+    class UpdateTimer : public bo::gui::SharedTimer
     {
     public:
         explicit UpdateTimer (BoEffectAudioProcessorEditor& owner) : editor (&owner) {}
@@ -201,6 +205,17 @@ public:
         std::array<float, bo::gui::BottomSectionPanels::maxVisualiserSamples> pushedLeft {}, pushedRight {};
         int pushedCount = -1;
         bool pushedWaveform = false;
+    };
+
+    /** Runs the modulation manager's 30 Hz refresh of the controls on screen while the editor is
+        open, on the shared display clock of that period (the knobs' own clock), in place of the
+        manager's own timer. */
+    class ModulationDisplayClock : public bo::gui::SharedTimer
+    {
+    public:
+        void timerCallback() override;
+
+        boModulationManager* manager = nullptr;
     };
 
     /** A one-shot timer owned by the editor (so nothing of it outlives the editor). */
@@ -239,9 +254,9 @@ public:
 
     /** The looper's transport state as a large symbol over the tab area, while the "Looper Large
         Icons" setting is on. Reads the looper panel of the process-wide looper mode 10 times a
-        second and repaints only when something changed. */
+        second (on the shared display clock) and repaints only when something changed. */
     class LooperOverlay : public juce::Component,
-                          public juce::Timer
+                          public bo::gui::SharedTimer
     {
     public:
         LooperOverlay();
@@ -319,6 +334,7 @@ public:
     boTextButton nextSlotButton;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> inputGainAttachment;
     UpdateTimer updateTimer;
+    ModulationDisplayClock modulationDisplayClock;
     OneShotTimer initialFitTimer;
     boDesktopTooltip desktopTooltip;
     ThemeEditorSpot themeEditorSpot;

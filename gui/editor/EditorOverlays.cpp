@@ -146,6 +146,13 @@ void BoEffectAudioProcessorEditor::ThemeEditorSpot::mouseDoubleClick (const juce
 }
 
 //==================================================================================================
+void BoEffectAudioProcessorEditor::ModulationDisplayClock::timerCallback()
+{
+    if (manager != nullptr)
+        manager->refreshControlsOnScreen();
+}
+
+//==================================================================================================
 void BoEffectAudioProcessorEditor::UpdateTimer::timerCallback()
 {
     auto& e = *editor;

@@ -1,5 +1,6 @@
 #include "gui/boCustomLookAndFeel.h"
 
+#include "gui/CallOut.h"
 #include "gui/EmbeddedResources.h"
 
 #include <cmath>
@@ -619,14 +620,67 @@ void boCustomLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox& box, juce:
     const auto b = content->getBounds();
     const auto f = trunc (30.0f * uiScale);
     const auto useBackground = (bool) content->getProperties().getWithDefault ("useBackgroundColour", false);
+    const auto bodyColour = useBackground ? backgroundColour : groupBkgColour;
+    const auto line = juce::jmax (1.0f, borderThickness * uiScale);
 
     g.setColour (groupTitleBarColour);
     g.fillRect (b.getX(), b.getY(), b.getWidth(), f);
-    g.setColour (useBackground ? backgroundColour : groupBkgColour);
+    g.setColour (bodyColour);
     g.fillRect (b.getX(), b.getY() + f, b.getWidth(), b.getHeight() - f);
     g.setColour (outlineColour);
     g.drawHorizontalLine (b.getY() + f, (float) b.getX(), (float) b.getRight());
-    g.drawRect (b.toFloat(), juce::jmax (1.0f, borderThickness * uiScale));
+    g.drawRect (b.toFloat(), line);
+
+    // The arrow: from the content's edge that faces the box's target, in line with the target's
+    // centre, across the margin round the content to the target's edge (the box's own outline path
+    // is not used: it has no arrow where the box sits above or left of its target). In the colour of the part it
+    // leaves (the title bar on top, the body elsewhere), its base reaching over the content's
+    // outline so the two read as one shape, and outlined along its two sides. A box dragged away
+    // from its target has none.
+    const auto target = bo::gui::callout::targetAreaOf (box).toFloat() - box.getPosition().toFloat();
+    const auto area = b.toFloat();
+    const auto margin = area.getX();   // the content sits at (margin, margin) in the box
+
+    if (target.isEmpty() || margin <= 0.0f)
+        return;
+
+    // Tip, direction into the content, and the half width of the base.
+    juce::Point<float> tip, inward;
+
+    if (target.getBottom() <= area.getY())       { tip = { target.getCentreX(), target.getBottom() }; inward = { 0.0f, 1.0f }; }
+    else if (target.getY() >= area.getBottom())  { tip = { target.getCentreX(), target.getY() };      inward = { 0.0f, -1.0f }; }
+    else if (target.getRight() <= area.getX())   { tip = { target.getRight(), target.getCentreY() };  inward = { 1.0f, 0.0f }; }
+    else if (target.getX() >= area.getRight())   { tip = { target.getX(), target.getCentreY() };      inward = { -1.0f, 0.0f }; }
+    else return;
+
+    const auto vertical = inward.x == 0.0f;
+    const auto edge = inward.y > 0.0f ? area.getY() : inward.y < 0.0f ? area.getBottom() : inward.x > 0.0f ? area.getX() : area.getRight();
+    const auto length = std::abs ((vertical ? tip.y : tip.x) - edge);
+    const auto half = 0.7f * margin;
+    const auto along = vertical ? tip.x : tip.y;
+    const auto from = (vertical ? area.getX() : area.getY()) + half + line;
+    const auto to = (vertical ? area.getRight() : area.getBottom()) - half - line;
+
+    if (length > margin + 1.0f || along < from || along > to)
+        return;
+
+    const auto onEdge = [&] (float offset, float inset)
+    {
+        const auto e = edge + inset * (vertical ? inward.y : inward.x);
+        return vertical ? juce::Point<float> (along + offset, e) : juce::Point<float> (e, along + offset);
+    };
+
+    juce::Path shape;
+    shape.addTriangle (onEdge (-half, line), tip, onEdge (half, line));
+    g.setColour (inward.y > 0.0f ? groupTitleBarColour : bodyColour);
+    g.fillPath (shape);
+
+    juce::Path sides;
+    sides.startNewSubPath (onEdge (-half, 0.0f));
+    sides.lineTo (tip);
+    sides.lineTo (onEdge (half, 0.0f));
+    g.setColour (outlineColour);
+    g.strokePath (sides, juce::PathStrokeType (line));
 }
 
 int boCustomLookAndFeel::getCallOutBoxBorderSize (const juce::CallOutBox&) { return 0; }

@@ -2,6 +2,7 @@
 
 #include "gui/art/ColourSelectorPanel.h"
 #include "gui/art/ScreenColourPicker.h"
+#include "gui/CallOut.h"
 #include "gui/boCustomLookAndFeel.h"
 
 namespace bo::gui
@@ -138,8 +139,7 @@ void ColourRow::openColourSelector()
     };
 
     selectorPanel = panel.get();
-    const auto target = top->getLocalArea (nullptr, swatch.getScreenBounds());
-    auto& box = juce::CallOutBox::launchAsynchronously (std::move (panel), target, top);
+    auto& box = bo::gui::callout::launch (std::move (panel), swatch.getScreenBounds(), top);
     box.setLookAndFeel (&lookAndFeel);
     selectorBox = &box;
 }

@@ -3,6 +3,7 @@
 #include "blocks/ParameterIds.h"
 #include "core/BoEffectAudioProcessor.h"
 #include "core/SettingsManager.h"
+#include "gui/CallOut.h"
 #include "gui/bindings/RandomizableEffectComponent.h"
 
 namespace
@@ -287,8 +288,10 @@ BoEffectAudioProcessorEditor::~BoEffectAudioProcessorEditor()
     if (auto* window = themeEditorWindow.getComponent())
         delete window;
 
+    // The box and the modulation editor in it use this editor's look and feel and the processor:
+    // they go now, not after a posted dismissal.
     if (auto* box = callOutBox.getComponent())
-        delete box;
+        bo::gui::callout::closeNow (*box);
     callOutBox = nullptr;
 
     callOutOverlay.hide();
@@ -924,7 +927,7 @@ void BoEffectAudioProcessorEditor::launchCallOut (std::unique_ptr<juce::Componen
 {
     closeCallOut();
 
-    auto& box = juce::CallOutBox::launchAsynchronously (std::move (callOutContent), screenArea, nullptr);
+    auto& box = bo::gui::callout::launch (std::move (callOutContent), screenArea, bo::gui::callout::keepInsideFor (*this));
     box.setLookAndFeel (&lookAndFeel);
     watchCallOut (box, screenArea);
 }
@@ -932,7 +935,7 @@ void BoEffectAudioProcessorEditor::launchCallOut (std::unique_ptr<juce::Componen
 void BoEffectAudioProcessorEditor::closeCallOut()
 {
     if (auto* box = callOutBox.getComponent())
-        box->dismiss();
+        bo::gui::callout::closeNow (*box);
 
     callOutOverlay.hide();
 }
@@ -953,6 +956,10 @@ void BoEffectAudioProcessorEditor::watchCallOut (juce::CallOutBox& box, juce::Re
         callOutOverlay.startTimerHz (10);
         top->repaint();
     }
+
+    // A box inside the window stays in front of the dimming.
+    if (box.getParentComponent() != nullptr)
+        box.toFront (false);
 }
 
 void BoEffectAudioProcessorEditor::updateOpaqueness()

@@ -103,10 +103,11 @@ public:
     void learnInputLevel();
 
     /** Shows content in a call-out box pointing at the screen area, with the window dimmed around
-        the area; an open box is dismissed first. */
+        the area; an open box is closed first. The box stays until the user closes it (see
+        bo::gui::callout); without see-through windows it is drawn inside this window. */
     void launchCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea);
 
-    /** Dismisses an open call-out box and hides the dimming. */
+    /** Closes an open call-out box at once and hides the dimming (not from inside the box). */
     void closeCallOut();
 
     /** Keeps the box as the editor's call-out box and dims the window around the screen area

@@ -2,6 +2,7 @@
 
 #include "core/BoEffectAudioProcessor.h"
 #include "core/StateManager.h"
+#include "gui/CallOut.h"
 #include "gui/views/boModulatorModal.h"
 
 // The header's and the slot row's command actions: undo and redo, panic reset, presets, slot
@@ -219,5 +220,5 @@ void BoEffectAudioProcessorEditor::showModulatorModal (const juce::String& param
 
     auto modal = bo::gui::makeModulatorModal (lookAndFeel, processor, parameterId, displayName);
     modulatorModal = modal.get();
-    watchCallOut (bo::gui::launchModulatorModal (std::move (modal), screenArea), screenArea);
+    watchCallOut (bo::gui::launchModulatorModal (std::move (modal), screenArea, bo::gui::callout::keepInsideFor (*this)), screenArea);
 }

@@ -3,6 +3,7 @@
 #include "blocks/NoteValues.h"
 #include "core/BoEffectAudioProcessor.h"
 #include "core/ModulationManager.h"
+#include "gui/CallOut.h"
 #include "gui/boCustomLookAndFeel.h"
 
 #include <algorithm>
@@ -771,10 +772,10 @@ std::unique_ptr<boModulatorModal> makeModulatorModal (boCustomLookAndFeel& lookA
     return modal;
 }
 
-juce::CallOutBox& launchModulatorModal (std::unique_ptr<boModulatorModal> modal, juce::Rectangle<int> screenArea, juce::Component* parent)
+juce::CallOutBox& launchModulatorModal (std::unique_ptr<boModulatorModal> modal, juce::Rectangle<int> screenArea, juce::Component* keepInside)
 {
     auto* content = modal.get();
-    auto& box = juce::CallOutBox::launchAsynchronously (std::move (modal), screenArea, parent);
+    auto& box = callout::launch (std::move (modal), screenArea, keepInside);
     box.setLookAndFeel (&content->getCustomLookAndFeel());
 
     // Dismissal is posted, so the modal is not deleted inside its own button's click.

@@ -29,10 +29,10 @@ namespace bo::gui
 
         auto modal = bo::gui::makeModulatorModal (lookAndFeel, processor, parameterId, displayName);
         modulatorModal = modal.get();                                    // a SafePointer
-        callOutBox = &bo::gui::launchModulatorModal (std::move (modal), controlScreenBounds);
+        callOutBox = &bo::gui::launchModulatorModal (std::move (modal), controlScreenBounds,
+                                                     bo::gui::callout::keepInsideFor (editor));
 
-    and, when the editor closes, calls clearTarget on a modal still open before dismissing its box
-    (the box goes only after a posted message, possibly after the processor).
+    and, when the editor closes, closes a box still open at once (bo::gui::callout::closeNow).
 
     Every edit goes straight to the processor's boModulationManager, which stores the settings and
     hands them to the audio side; the modal holds only a working copy of the record it shows.
@@ -81,9 +81,9 @@ public:
     void setTarget (const juce::String& parameterId, const juce::String& displayName, boModulationManager* manager,
                     RandomizableMap* lockMap, juce::AudioProcessorValueTreeState* parameters);
 
-    /** Lets go of the parameter, the manager, the lock map and the tree and stops the read-out.
-        The call-out box is deleted only after a posted dismissal, so an editor that closes calls
-        this first: the modal may then outlive the processor harmlessly. */
+    /** Lets go of the parameter, the manager, the lock map and the tree and stops the read-out,
+        so a modal whose box closes only after a posted dismissal may outlive the processor
+        harmlessly. */
     void clearTarget();
 
     /** The record the modal shows (every edit has already been handed to the manager). */
@@ -216,10 +216,11 @@ private:
 std::unique_ptr<boModulatorModal> makeModulatorModal (boCustomLookAndFeel& lookAndFeel, BoEffectAudioProcessor& processor,
                                                       const juce::String& parameterId, const juce::String& displayName);
 
-/** Shows the modal in a call-out box that points at screenArea and owns it (on the desktop when
-    parent is null), drawn with the modal's look and feel; the modal's "x" dismisses the box, which
-    deletes both. Returns the box. */
+/** Shows the modal in a call-out box that points at screenArea and owns it, drawn with the modal's
+    look and feel: a window of its own when keepInside is null, else inside keepInside's window (see
+    bo::gui::callout::launch). The box stays open until the user closes it; the modal's "x"
+    dismisses it, which deletes both. Returns the box. */
 juce::CallOutBox& launchModulatorModal (std::unique_ptr<boModulatorModal> modal, juce::Rectangle<int> screenArea,
-                                        juce::Component* parent = nullptr);
+                                        juce::Component* keepInside = nullptr);
 
 } // namespace bo::gui

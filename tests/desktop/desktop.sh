@@ -232,3 +232,33 @@ screenshot() {
     local file="$DESKTOP_OUTPUT/$DESKTOP_NAME-$1.png"
     import -window root "$file" 2>/dev/null && note "screenshot $file"
 }
+
+# The colour of a screen point, as "r g b".
+pixel_at() {
+    import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null \
+        | sed -n '2s/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
+}
+
+# The editor's scale: its width over the 1400-unit design.
+editor_scale() {
+    local ex ey ew eh
+    read -r ex ey ew eh <<< "$(editor_geometry)"
+    awk -v ew="$ew" 'BEGIN { printf "%.4f", ew / 1400 }'
+}
+
+# Moves the pointer to a corner of the screen outside the program's window (so no tooltip shows and
+# the pointer is over no window of the program); prints the corner, or fails when there is none.
+park_pointer() {
+    local x y w h sw sh cx cy
+    read -r x y w h <<< "$(framed_rect "$MAIN_WINDOW")"
+    read -r sw sh <<< "$(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')"
+    for corner in "1 $((sh - 2))" "$((sw - 2)) $((sh - 2))" "1 1" "$((sw - 2)) 1"; do
+        read -r cx cy <<< "$corner"
+        if [ "$cx" -lt "$x" ] || [ "$cx" -ge $((x + w)) ] || [ "$cy" -lt "$y" ] || [ "$cy" -ge $((y + h)) ]; then
+            xdotool mousemove "$cx" "$cy"
+            echo "$cx $cy"
+            return 0
+        fi
+    done
+    return 1
+}

@@ -110,17 +110,45 @@ TEST_F (EditorCommandsDesktop, CtrlClickOnAKnobOpensItsModulationEditorInACallOu
     captureScreen (e.getScreenBounds().getUnion (e.callOutBox->getScreenBounds()), "screen-modulation-editor");
 
     // A second editor closes the first.
-    auto* firstBox = e.callOutBox.getComponent();
+    juce::Component::SafePointer<juce::CallOutBox> firstBox (e.callOutBox.getComponent());
     auto& mix = e.preContent->wah->mixKnob;
     e.showModulatorModal ("wahMix", "Mix", mix.getScreenBounds());
     testutil::runMessageLoopFor (100);
-    EXPECT_NE (e.callOutBox.getComponent(), firstBox);
+    EXPECT_EQ (firstBox, nullptr);
+    ASSERT_NE (e.callOutBox.getComponent(), nullptr);
     ASSERT_NE (e.modulatorModal.getComponent(), nullptr);
     EXPECT_EQ (dynamic_cast<bo::gui::boModulatorModal*> (e.modulatorModal.getComponent())->getParameterId(), "wahMix");
 
     // Its "x" closes the box and the dimming.
     dynamic_cast<bo::gui::boModulatorModal*> (e.modulatorModal.getComponent())->onClose();
     ASSERT_TRUE (testutil::runMessageLoopUntil ([&] { return e.callOutBox.getComponent() == nullptr && ! e.callOutOverlay.isVisible(); }, 2000));
+}
+
+TEST_F (EditorCommandsDesktop, ClosingTheEditorWithTheModulationEditorOpenClosesItsBox)
+{
+    // A host closes the plug-in's window, or the user quits the program, while the box is open: the
+    // box and the modulation editor in it (which use the editor's look and feel and the processor)
+    // go with the editor.
+    const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
+    auto& e = openOnDesktop();
+    auto& knob = e.header.globalRateSlider;
+    e.showModulatorModal ("globalModRate", "Rate", knob.getScreenBounds());
+    juce::Component::SafePointer<juce::CallOutBox> box (e.callOutBox.getComponent());
+    juce::Component::SafePointer<juce::Component> modal (e.modulatorModal.getComponent());
+    ASSERT_NE (box, nullptr);
+    testutil::runMessageLoopFor (100);
+
+    editor.reset();
+    EXPECT_EQ (box, nullptr);
+    EXPECT_EQ (modal, nullptr);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    testutil::runMessageLoopFor (300);
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
+
+    // A new editor opens its own box as before.
+    auto& again = openOnDesktop();
+    again.showModulatorModal ("globalModRate", "Rate", again.header.globalRateSlider.getScreenBounds());
+    EXPECT_NE (again.callOutBox.getComponent(), nullptr);
 }
 
 TEST_F (EditorCommandsDesktop, TheTunerSwitchShowsTheTunerOverTheEditor)

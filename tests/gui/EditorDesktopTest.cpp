@@ -128,13 +128,25 @@ TEST_F (EditorDesktop, ACallOutDimsTheWindowAroundItsTargetUntilTheBoxCloses)
     EXPECT_TRUE (e.callOutOverlay.isTimerRunning());
     testutil::snapshot (e, "editor-callout-dimmed");
 
+    // Without see-through windows (no compositor here) the box is drawn inside the window, in
+    // front of the dimming.
+    if (! juce::Desktop::canUseSemiTransparentWindows())
+    {
+        EXPECT_EQ (e.callOutBox->getParentComponent(), e.getTopLevelComponent());
+        EXPECT_GT (e.getTopLevelComponent()->getIndexOfChildComponent (e.callOutBox.getComponent()),
+                   e.getTopLevelComponent()->getIndexOfChildComponent (&e.callOutOverlay));
+        EXPECT_TRUE (e.getScreenBounds().contains (e.callOutBox->getScreenBounds()));
+    }
+
     // A second call-out replaces the first.
     auto second = std::make_unique<juce::Component>();
     second->setSize (100, 100);
-    auto* first = e.callOutBox.getComponent();
+    juce::Component::SafePointer<juce::CallOutBox> first (e.callOutBox.getComponent());
     e.launchCallOut (std::move (second), e.header.globalSmoothSlider.getScreenBounds());
+    EXPECT_EQ (first, nullptr) << "the first box is gone at once";
+    ASSERT_NE (e.callOutBox.getComponent(), nullptr);
     testutil::runMessageLoopFor (50);
-    EXPECT_NE (e.callOutBox.getComponent(), first);
+    EXPECT_TRUE (e.callOutOverlay.isVisible());
 
     e.callOutBox->dismiss();
     ASSERT_TRUE (testutil::runMessageLoopUntil ([&e] { return ! e.callOutOverlay.isVisible(); }, 1000));

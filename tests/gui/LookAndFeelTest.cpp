@@ -1,5 +1,6 @@
 #include "GuiTestFixture.h"
 
+#include "gui/CallOut.h"
 #include "gui/EmbeddedResources.h"
 
 #include <vector>
@@ -337,6 +338,53 @@ TEST_F (LookAndFeel, CallOutBackgroundUsesTheContentsProperty)
 
     EXPECT_EQ (lnf->getCallOutBoxBorderSize (box), 0);
     EXPECT_EQ (lnf->getCallOutBoxCornerSize (box), 0.0f);
+}
+
+TEST_F (LookAndFeel, CallOutArrowPointsFromTheContentAtTheTarget)
+{
+    // A box inside a parent: the arrow leaves the content's edge facing the target, in the colour of that edge (the title bar on top, the body elsewhere), and
+    // the rest of the margin stays see-through.
+    struct Case { juce::Rectangle<int> target; const char* side; };
+
+    for (const auto& c : { Case { { 200, 20, 40, 20 }, "above" }, Case { { 200, 540, 40, 20 }, "below" },
+                           Case { { 20, 280, 20, 40 }, "left" }, Case { { 560, 280, 20, 40 }, "right" } })
+    {
+        SCOPED_TRACE (c.side);
+        juce::Component parent;
+        parent.setSize (600, 600);
+        auto owned = std::make_unique<juce::Component>();
+        auto& content = *owned;
+        content.setSize (180, 130);
+        content.getProperties().set ("useBackgroundColour", true);
+        auto& box = bo::gui::callout::launch (std::move (owned), c.target, &parent);
+        box.setLookAndFeel (lnf.get());
+
+        const auto shot = parent.createComponentSnapshot (parent.getLocalBounds(), true, 1.0f);
+        testutil::writeSnapshot (shot, juce::String ("callout-arrow-") + c.side);
+        const auto b = content.getBounds() + box.getPosition();
+        const auto t = c.target.getCentre();
+
+        // Half way between the content's edge and the target, in line with the target's centre.
+        const auto [arrow, colour] = [&]
+        {
+            if (c.target.getBottom() <= b.getY())  return std::pair (juce::Point<int> (t.x, (c.target.getBottom() + b.getY()) / 2), lnf->groupTitleBarColour);
+            if (c.target.getY() >= b.getBottom())  return std::pair (juce::Point<int> (t.x, (c.target.getY() + b.getBottom()) / 2), lnf->backgroundColour);
+            if (c.target.getRight() <= b.getX())   return std::pair (juce::Point<int> ((c.target.getRight() + b.getX()) / 2, t.y), lnf->backgroundColour);
+            return std::pair (juce::Point<int> ((c.target.getX() + b.getRight()) / 2, t.y), lnf->backgroundColour);
+        }();
+
+        EXPECT_TRUE (testutil::closeTo (shot.getPixelAt (arrow.x, arrow.y), colour)) << "at " << arrow.toString();
+        const auto aside = arrow + (arrow.x == t.x ? juce::Point<int> (40, 0) : juce::Point<int> (0, 40));
+        EXPECT_EQ (shot.getPixelAt (aside.x, aside.y).getAlpha(), 0) << "margin beside the arrow at " << aside.toString();
+
+        // Dragged away from its target, the box has no arrow.
+        box.setTopLeftPosition (box.getPosition() + (arrow - t) * 6);
+        const auto moved = parent.createComponentSnapshot (parent.getLocalBounds(), true, 1.0f);
+        const auto b2 = content.getBounds() + box.getPosition();
+        const auto gap = arrow + (b2.getPosition() - b.getPosition());
+        EXPECT_EQ (moved.getPixelAt (gap.x, gap.y).getAlpha(), 0) << "no arrow at " << gap.toString();
+        bo::gui::callout::closeNow (box);
+    }
 }
 
 TEST_F (LookAndFeel, WidgetSnapshotsInBothThemes)

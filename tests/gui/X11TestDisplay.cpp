@@ -1,40 +1,38 @@
 #include "X11TestDisplay.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "X11Input.h"
 
 namespace testutil
 {
+using x11::withDisplay;
 
 bool fillX11RootWindow (std::uint32_t rgb)
 {
-    Display* display = XOpenDisplay (nullptr);
-
-    if (display == nullptr)
-        return false;
-
-    const Window root = DefaultRootWindow (display);
-    XSetWindowBackground (display, root, rgb);
-    XClearWindow (display, root);
-    XSync (display, False);
-    XCloseDisplay (display);
-    return true;
+    return withDisplay ([rgb] (Display* display)
+    {
+        const Window root = DefaultRootWindow (display);
+        XSetWindowBackground (display, root, rgb);
+        XClearWindow (display, root);
+    });
 }
 
 bool pressX11EscapeKey()
 {
-    Display* display = XOpenDisplay (nullptr);
+    return x11::pressEscape();
+}
 
-    if (display == nullptr)
-        return false;
+bool moveX11Pointer (int x, int y)
+{
+    return withDisplay ([x, y] (Display* display) { XTestFakeMotionEvent (display, DefaultScreen (display), x, y, CurrentTime); });
+}
 
-    const auto code = XKeysymToKeycode (display, XK_Escape);
-    XTestFakeKeyEvent (display, code, True, CurrentTime);
-    XTestFakeKeyEvent (display, code, False, CurrentTime);
-    XSync (display, False);
-    XCloseDisplay (display);
-    return true;
+bool moveX11FocusAway (int pointerX, int pointerY)
+{
+    return withDisplay ([pointerX, pointerY] (Display* display)
+    {
+        XTestFakeMotionEvent (display, DefaultScreen (display), pointerX, pointerY, CurrentTime);
+        XSetInputFocus (display, DefaultRootWindow (display), RevertToNone, CurrentTime);
+    });
 }
 
 } // namespace testutil

@@ -13,6 +13,14 @@ bool fillX11RootWindow (std::uint32_t rgb);
     XTest extension); the window with the keyboard focus gets it. False without a display. */
 bool pressX11EscapeKey();
 
+/** Moves the pointer to a screen point (through the XTest extension). False without a display. */
+bool moveX11Pointer (int x, int y);
+
+/** Moves the pointer to a screen point and gives the keyboard focus to the root window, as happens
+    when another program or the window system takes it from the program while the pointer is
+    elsewhere. False without a display. */
+bool moveX11FocusAway (int pointerX, int pointerY);
+
 // Kept apart from the framework's headers because Xlib's macros clash with them.
 
 } // namespace testutil

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include "X11Input.h"   // after gtest: Xlib's macros clash with it
 
 #include <chrono>
 #include <cstdlib>
@@ -110,25 +111,37 @@ namespace
     }
 }
 
-class ClapGui : public ::testing::TestWithParam<bool> {};
+/** A host with its window and the plug-in's instance; the parameter says whether the host offers
+    timers. */
+class ClapGui : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs a display (ctest runs this under xvfb-run)";
+
+        hostWindow = std::make_unique<HostWindow>();
+        ASSERT_NE (hostWindow->display, nullptr);
+        module = std::make_unique<Module> (hosttest::clapModule());
+        host.offerTimers = GetParam();
+        instance = std::make_unique<Instance> (*module, host);
+        ASSERT_TRUE (instance->isValid());
+        gui = instance->extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+        ASSERT_NE (gui, nullptr);
+    }
+
+    Host host;
+    std::unique_ptr<HostWindow> hostWindow;
+    std::unique_ptr<Module> module;
+    std::unique_ptr<Instance> instance;
+    const clap_plugin_gui_t* gui = nullptr;
+};
 
 TEST_P (ClapGui, EditorEmbedsIntoTheHostWindow)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs a display (ctest runs this under xvfb-run)";
-
-    HostWindow hostWindow;
-    ASSERT_NE (hostWindow.display, nullptr);
-
-    Module module (hosttest::clapModule());
-    Host host;
-    host.offerTimers = GetParam();
-    Instance plugin (module, host);
-    ASSERT_TRUE (plugin.isValid());
+    auto& plugin = *instance;
     const auto* p = plugin.plugin;
-
-    auto* gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
-    ASSERT_NE (gui, nullptr);
     EXPECT_TRUE (gui->is_api_supported (p, CLAP_WINDOW_API_X11, false));
     EXPECT_FALSE (gui->is_api_supported (p, CLAP_WINDOW_API_X11, true));
     EXPECT_FALSE (gui->is_api_supported (p, CLAP_WINDOW_API_WAYLAND, false));
@@ -155,11 +168,11 @@ TEST_P (ClapGui, EditorEmbedsIntoTheHostWindow)
 
         clap_window_t window {};
         window.api = CLAP_WINDOW_API_X11;
-        window.x11 = hostWindow.window;
+        window.x11 = hostWindow->window;
         ASSERT_TRUE (gui->set_parent (p, &window));
         ASSERT_TRUE (gui->show (p));
         runHostLoop (host, plugin, 30);
-        EXPECT_EQ (hostWindow.numChildren(), 1u) << "the editor is not inside the host's window";
+        EXPECT_EQ (hostWindow->numChildren(), 1u) << "the editor is not inside the host's window";
 
         // Dragging the header's input-gain knob upwards is a change made inside the plug-in: the
         // host is asked for a flush and gets the gesture and the new value as output events of the
@@ -173,7 +186,7 @@ TEST_P (ClapGui, EditorEmbedsIntoTheHostWindow)
         const auto t = [s] (float v) { return (int) (v * s); };
         const auto knobX = t (10.0f) + t (3.0f) + t (2.0f) + t (60.0f) / 2;
         const auto knobY = t (5.0f) + (t (60.0f) - t (20.0f)) / 2;
-        hostWindow.drag (knobX, knobY, 0, -20);
+        hostWindow->drag (knobX, knobY, 0, -20);
         runHostLoop (host, plugin, 20, &changes);
 
         EXPECT_NE (plugin.paramValue (gain), gainBefore) << "the drag did not move the knob";
@@ -201,11 +214,50 @@ TEST_P (ClapGui, EditorEmbedsIntoTheHostWindow)
         runHostLoop (host, plugin, 3);
         gui->destroy (p);
         EXPECT_TRUE (host.timers.empty());
-        EXPECT_EQ (hostWindow.numChildren(), 0u);
+        EXPECT_EQ (hostWindow->numChildren(), 0u);
 
         // With the editor gone the framework's own message thread serves the plug-in again.
         EXPECT_FALSE (plugin.saveState().empty());
     }
+}
+
+TEST_P (ClapGui, CtrlClickOnAKnobOpensTheModulationEditorUntilEscape)
+{
+    auto& plugin = *instance;
+    const auto* p = plugin.plugin;
+    ASSERT_TRUE (plugin.activate (48000.0, 256));
+    ASSERT_TRUE (gui->create (p, CLAP_WINDOW_API_X11, false));
+
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE (gui->get_size (p, &width, &height));
+    clap_window_t window {};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = hostWindow->window;
+    ASSERT_TRUE (gui->set_parent (p, &window));
+    ASSERT_TRUE (gui->show (p));
+    const auto turn = [&] { runHostLoop (host, plugin, 1); };
+    runHostLoop (host, plugin, 150);   // the tab's panels are built after the window shows
+
+    // The pre compressor's threshold knob at (191, 320) of the 1400 x 930 design, and a spot of the
+    // header far from it and its box: the editor dims itself exactly while a call-out box is open.
+    const auto s = (float) width / 1400.0f;
+    const auto knobX = (int) (191.0f * s), knobY = (int) (320.0f * s);
+    const auto spotX = (int) (860.0f * s), spotY = (int) (45.0f * s);
+    const auto bright = testutil::x11::brightnessAt (spotX, spotY);
+    ASSERT_GT (bright, 150) << "the header's background";
+    const auto dimmed = [&] { return testutil::x11::brightnessAt (spotX, spotY) * 10 < bright * 7; };
+
+    ASSERT_TRUE (testutil::x11::click (knobX, knobY, true));
+    ASSERT_TRUE (testutil::x11::turnUntil (turn, dimmed, 3000)) << "Ctrl + click on the knob opened no modulation editor";
+    runHostLoop (host, plugin, 200);   // two seconds
+    EXPECT_TRUE (dimmed()) << "the modulation editor closed by itself within two seconds";
+
+    ASSERT_TRUE (testutil::x11::pressEscape());
+    EXPECT_TRUE (testutil::x11::turnUntil (turn, [&] { return ! dimmed(); }, 2000)) << "Escape did not close the modulation editor";
+
+    EXPECT_TRUE (gui->hide (p));
+    runHostLoop (host, plugin, 3);
+    gui->destroy (p);
 }
 
 INSTANTIATE_TEST_SUITE_P (HostTimers, ClapGui, ::testing::Values (false, true));

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+/** A user's hand and eye on the X display the desktop tests run on: clicks and key presses through
+    the XTest extension (as xdotool sends them), and the colour of a screen point. Each call opens
+    its own connection, so it does not disturb the framework's or a host's. Include it after the
+    framework's and the test framework's headers: Xlib's macros clash with them. */
+namespace testutil::x11
+{
+    template <typename Action>
+    inline bool withDisplay (Action&& action)
+    {
+        auto* display = XOpenDisplay (nullptr);
+
+        if (display == nullptr)
+            return false;
+
+        action (display);
+        XSync (display, False);
+        XCloseDisplay (display);
+        return true;
+    }
+
+    inline void pause (int ms) { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); }
+
+    /** Moves the pointer to the point and clicks the left button, with Ctrl held when asked. */
+    inline bool click (int x, int y, bool withCtrl = false)
+    {
+        return withDisplay ([&] (Display* d)
+        {
+            const auto ctrl = XKeysymToKeycode (d, XK_Control_L);
+            XTestFakeMotionEvent (d, DefaultScreen (d), x, y, CurrentTime);
+            XSync (d, False);
+            pause (50);
+
+            if (withCtrl)
+                XTestFakeKeyEvent (d, ctrl, True, CurrentTime);
+
+            XTestFakeButtonEvent (d, 1, True, CurrentTime);
+            XSync (d, False);
+            pause (20);
+            XTestFakeButtonEvent (d, 1, False, CurrentTime);
+
+            if (withCtrl)
+                XTestFakeKeyEvent (d, ctrl, False, CurrentTime);
+        });
+    }
+
+    inline bool pressEscape()
+    {
+        return withDisplay ([] (Display* d)
+        {
+            const auto code = XKeysymToKeycode (d, XK_Escape);
+            XTestFakeKeyEvent (d, code, True, CurrentTime);
+            XTestFakeKeyEvent (d, code, False, CurrentTime);
+        });
+    }
+
+    /** The brightness (red + green + blue) of a screen point; -1 without a display. */
+    inline int brightnessAt (int x, int y)
+    {
+        int result = -1;
+
+        withDisplay ([&] (Display* d)
+        {
+            if (auto* image = XGetImage (d, DefaultRootWindow (d), x, y, 1, 1, AllPlanes, ZPixmap))
+            {
+                const auto pixel = (std::uint32_t) XGetPixel (image, 0, 0);
+                result = (int) ((pixel >> 16) & 0xff) + (int) ((pixel >> 8) & 0xff) + (int) (pixel & 0xff);
+                XDestroyImage (image);
+            }
+        });
+
+        return result;
+    }
+
+    /** Keeps calling turn (one turn of the host's loop) until done holds or the time is up. */
+    inline bool turnUntil (const std::function<void()>& turn, const std::function<bool()>& done, int timeoutMs)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+        while (! done())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+
+            turn();
+        }
+
+        return true;
+    }
+}

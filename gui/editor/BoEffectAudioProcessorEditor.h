@@ -122,9 +122,13 @@ public:
     void redo();
     /** Prepares the whole effect chain again (tails and states cleared) inside a transition. */
     void panicReset();
-    /** Open a file chooser; its result goes to savePresetTo / loadPresetFrom. */
+    /** Open a file chooser; its result goes to savePresetTo / loadPresetFrom. Both open in
+        presetFolder(); the save dialog proposes a preset name in it that is not taken yet. */
     void savePreset();
     void loadPreset();
+    /** The folder the preset dialogs open in: the remembered preset folder when it still exists,
+        else the user's documents folder when it exists, else the home folder. */
+    juce::File presetFolder() const;
     void copySlot();
     /** Pastes the copied slot inside a transition; nothing at all with an empty clipboard. */
     void pasteSlot();
@@ -137,7 +141,8 @@ public:
 
     /** The chooser results: write the preset block over the file, or read a preset and apply it.
         Each remembers the file's folder and reports a failure in a warning box ("Save Failed",
-        "Load Failed"); a file that is not a preset, or too large to be one, changes nothing. */
+        "Load Failed"); a file that is not a preset, or too large to be one, changes nothing. A
+        name saved without the preset extension gets it appended, so the load dialog lists it. */
     bool savePresetTo (const juce::File& file);
     bool loadPresetFrom (const juce::File& file);
 

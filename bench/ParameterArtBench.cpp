@@ -7,8 +7,11 @@
 // "render ms" and "paint ms" split it.
 //
 // ParameterArtTrace and ParameterArtPicture: the two halves of the worker's render for a 1050 x 500
-// art (the standalone's tab area): tracing the 64 flow lines, and drawing them with their markers
-// into the picture paint copies. Each iteration is one frame 40 ms after the one before.
+// art (the standalone's tab area): tracing the 64 flow lines, and drawing them all with their
+// markers into the picture paint copies (what every frame costs while the field moves visibly).
+// ParameterArtRestingFrame: what a frame at rest costs the worker, which traces every line but
+// draws again only those that would move by more than half a pixel. Each iteration is one frame
+// 40 ms after the one before.
 //
 // ParameterArtDisabled: the process's CPU time while the message loop idles, without art (0) and
 // with art that is attached but hidden (1), as "core%". Hidden art stops its timer and its worker
@@ -123,15 +126,14 @@ bo::gui::FlowSnapshot benchField (int frame)
 
 static void ParameterArtTrace (benchmark::State& state)
 {
-    bo::gui::FlowLineBuffer buffer;
+    std::vector<bo::gui::FlowLineRecord> lines;
     std::atomic<bool> stop { false };
-    std::vector<juce::Point<float>> points;
     int frame = 0;
 
     for (auto _ : state)
     {
-        bo::gui::renderLines (buffer, benchField (frame++ % 1000), stop, points);
-        benchmark::DoNotOptimize (buffer.lines.data());
+        bo::gui::renderLines (lines, benchField (frame++ % 1000), stop);
+        benchmark::DoNotOptimize (lines.data());
     }
 }
 BENCHMARK (ParameterArtTrace)->Unit (benchmark::kMicrosecond);
@@ -140,11 +142,10 @@ static void ParameterArtPicture (benchmark::State& state)
 {
     std::array<bo::gui::FlowLineBuffer, 2> buffers;
     std::atomic<bool> stop { false };
-    std::vector<juce::Point<float>> points;
     std::array<bo::gui::FlowSnapshot, 2> fields { benchField (0), benchField (1) };
 
     for (size_t i = 0; i < buffers.size(); ++i)
-        bo::gui::renderLines (buffers[i], fields[i], stop, points);
+        bo::gui::renderLines (buffers[i].lines, fields[i], stop);
 
     size_t n = 0;
 
@@ -158,6 +159,38 @@ static void ParameterArtPicture (benchmark::State& state)
     }
 }
 BENCHMARK (ParameterArtPicture)->Unit (benchmark::kMicrosecond);
+
+// One frame of the worker at rest, as the art runs it: tracing every line and bringing the picture
+// up to the lines that would move by more than half a pixel. "lines redrawn" is the share of
+// lines drawn again per frame.
+static void ParameterArtRestingFrame (benchmark::State& state)
+{
+    bo::gui::FlowPictures pictures;
+    std::vector<bo::gui::FlowLineRecord> lines;
+    std::atomic<bool> stop { false };
+    int frame = 0;
+    double redrawn = 0.0, total = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto f = benchField (frame++);
+        bo::gui::renderLines (lines, f, stop);
+        juce::RectangleList<int> changed;
+        const bo::gui::FlowPictures::Style style { f.surfaceWidth, f.surfaceHeight, 1.0f, f.colour, 0.5f };
+
+        if (pictures.update (lines, f.area, style, 0.5f, changed))
+        {
+            pictures.swap();
+            redrawn += pictures.getLinesRedrawn();
+        }
+
+        total += (double) lines.size();
+        benchmark::DoNotOptimize (changed.getNumRectangles());
+    }
+
+    state.counters["lines redrawn %"] = 100.0 * redrawn / std::max (1.0, total);
+}
+BENCHMARK (ParameterArtRestingFrame)->Unit (benchmark::kMicrosecond);
 
 // Argument: 0 no art, 1 art attached but hidden.
 static void ParameterArtDisabled (benchmark::State& state)

@@ -40,7 +40,7 @@ void boModulationManager::attach (juce::AudioProcessorValueTreeState& newTree)
             parameterChanged (id, raw->load());
     }
 
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr && editorsDrivingRefresh == 0)
         startTimerHz (30);
 
     const juce::ScopedLock sl (lock);

@@ -91,6 +91,15 @@ public:
         costs nothing and is brought up to date within a tick of being shown). */
     void refreshControls() { refresh (false); }
 
+    /** The timer's refresh: the controls on screen only. */
+    void refreshControlsOnScreen() { refresh (true); }
+
+    /** An open editor runs the 30 Hz refresh from its own display clock, which ticks with the
+        window's vertical blank, so the manager's timer need not wake the program on its own
+        schedule: the editor passes true when it starts doing so and false when it closes, and
+        the manager's timer is off in between. */
+    void setRefreshDrivenByEditor (bool driven);
+
 private:
     void refresh (bool onlyOnScreen);
     void timerCallback() override;
@@ -108,6 +117,7 @@ private:
     std::vector<juce::Component::SafePointer<boRandomizableSlider>> sliders;
     std::vector<juce::Component::SafePointer<bo::gui::TwoValueRotarySlider>> rotarySliders;
     OpenEditorCallback openEditorCallback;
+    int editorsDrivingRefresh = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (boModulationManager)
 };

@@ -93,8 +93,9 @@ private:
     While the program has a window, the clocks tick from that window's vertical-blank callback, which
     the framework already runs to flush repaints: each separate timer deadline wakes the framework's
     timer thread and the message thread once, so clocks on their own timers would add a few dozen
-    wake-ups a second to an editor where nothing moves. A slow watchdog notices when the window goes
-    away (or its vertical blank stops) and hands the clocks back to their own timers. */
+    wake-ups a second to an editor where nothing moves. A slow watchdog (twice a second) notices
+    when the window goes away (or its vertical blank stops) and hands the clocks back to their own
+    timers. */
 class SharedTimer::Clocks : private juce::ComponentPeer::VBlankListener,
                             private juce::Timer
 {
@@ -151,7 +152,7 @@ public:
     }
 
 private:
-    static constexpr int watchdogPeriodMs = 100;
+    static constexpr int watchdogPeriodMs = 500;
 
     void unpace()
     {

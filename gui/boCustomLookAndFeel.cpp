@@ -432,6 +432,11 @@ void boCustomLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label
 {
     label.setBounds (1, 1, box.getWidth() - trunc (30.0f * uiScale), box.getHeight() - 2);
     label.setFont (getComboBoxFont (box));
+
+    // The text's inset follows the scale too: one kept from a larger scale pushes the text of a
+    // narrow box out of sight.
+    const auto i = trunc (4.0f * uiScale);
+    label.setBorderSize ({ i, 2 * i, 0, 0 });
 }
 
 juce::PopupMenu::Options boCustomLookAndFeel::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)

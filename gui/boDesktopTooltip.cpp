@@ -3,7 +3,8 @@
 #include "gui/boCustomLookAndFeel.h"
 
 boDesktopTooltip::boDesktopTooltip (boCustomLookAndFeel* lookAndFeelToUse)
-    : tooltipLookAndFeel (lookAndFeelToUse)
+    : tooltipLookAndFeel (lookAndFeelToUse),
+      lastPressCount (juce::Desktop::getInstance().getMouseButtonClickCounter())
 {
     setInterceptsMouseClicks (false, false);
 }
@@ -29,26 +30,54 @@ void boDesktopTooltip::poll()
     if (! enabled)
         return;
 
-    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    auto& desktop = juce::Desktop::getInstance();
+    const auto source = desktop.getMainMouseSource();
     auto* hovered = source.getComponentUnderMouse();
+    const auto presses = desktop.getMouseButtonClickCounter();
+    const auto pressed = presses != lastPressCount;
+    lastPressCount = presses;
 
     // The position is a round trip to the window system. It matters only over a component with a
     // tip, or while a tip shows or waits; otherwise pollAt would only remember the component.
     if (! isVisible() && ! isTimerRunning() && tipOf (hovered).isEmpty())
     {
         lastHovered = hovered;
+
+        if (hovered != pressedOn.getComponent())
+            pressedOn = nullptr;
+
         return;
     }
 
-    pollAt (hovered, source.getScreenPosition().roundToInt());
+    pollAt (hovered, source.getScreenPosition().roundToInt(), pressed);
 }
 
-void boDesktopTooltip::pollAt (juce::Component* hovered, juce::Point<int> position)
+bool boDesktopTooltip::mayShowTipFor (const juce::Component* hovered)
 {
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+
+    if (modal == nullptr)
+        return true;
+
+    return hovered != nullptr && dynamic_cast<juce::CallOutBox*> (modal) != nullptr && modal->isParentOf (hovered);
+}
+
+void boDesktopTooltip::pollAt (juce::Component* hovered, juce::Point<int> position, bool pressed)
+{
+    if (pressed)
+        pressedOn = hovered;
+    else if (hovered != pressedOn.getComponent())
+        pressedOn = nullptr;
+
     const auto moved = (int) lastPolled.getDistanceFrom (position);
     lastPolled = position;
-    const auto tip = tipOf (hovered);
+    auto tip = tipOf (hovered);
     const auto sameComponent = hovered == lastHovered.getComponent();
+
+    // A pressed control, and anything outside an open menu, dialog or call-out box, counts as a
+    // component without a tip: a tip showing goes, none is scheduled.
+    if (tip.isNotEmpty() && (hovered == pressedOn.getComponent() || ! mayShowTipFor (hovered)))
+        tip.clear();
 
     if (tip.isNotEmpty() && sameComponent && moved <= 4)
         return;
@@ -126,7 +155,8 @@ juce::Rectangle<int> boDesktopTooltip::placeTip (juce::Point<int> tipSize, juce:
 
 void boDesktopTooltip::showTip()
 {
-    if (pendingText.isEmpty())
+    // A menu or dialog may have opened during the delay.
+    if (pendingText.isEmpty() || ! mayShowTipFor (lastHovered.getComponent()))
         return;
 
     shownText = pendingText;
@@ -175,8 +205,17 @@ void boDesktopTooltip::hideTip()
 
     if (isVisible())
     {
+        const auto area = getScreenBounds();
         setVisible (false);
         removeFromDesktop();
+
+        // Hidden just after a drop-down list opened, a tip's pixels were seen to stay on the
+        // editor beneath (X11, no window manager): the window system's request to redraw the
+        // uncovered area did not always reach the editor. The program's own windows under the tip
+        // repaint that area themselves.
+        for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+            if (auto* peer = juce::ComponentPeer::getPeer (i))
+                peer->repaint (peer->globalToLocal (area.toFloat()).getSmallestIntegerContainer());
     }
 
     shownText.clear();

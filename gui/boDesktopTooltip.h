@@ -14,6 +14,11 @@ class boCustomLookAndFeel;
     bottom of the screen; for a control inside a call-out box below, above or beside the box, never
     over it (placeTip). The window is on the desktop only while a tip shows.
 
+    A tip never covers what the user is working on: a press of a mouse button hides it, and the
+    control pressed shows its tip again only after the mouse has left it; while a popup menu, a
+    file dialog, a message box or a call-out box is open no tip shows, except for a control inside
+    that call-out box (mayShowTipFor).
+
     Message thread only. */
 class boDesktopTooltip : public juce::Component,
                          private juce::Timer
@@ -26,8 +31,14 @@ public:
     /** Looks at the component under the mouse and schedules, keeps or hides the tip. */
     void poll();
 
-    /** poll() for a given component under the mouse and screen position (a test seam). */
-    void pollAt (juce::Component* hovered, juce::Point<int> screenPosition);
+    /** poll() for a given component under the mouse and screen position (a test seam); pressed
+        says that a mouse button went down since the last poll. */
+    void pollAt (juce::Component* hovered, juce::Point<int> screenPosition, bool pressed = false);
+
+    /** Whether a tip for the component may show now: always, unless a modal window of the
+        framework is open (a popup menu, the framework's file dialog, a message box, a call-out
+        box); then only for a control inside the call-out box that is the topmost such window. */
+    static bool mayShowTipFor (const juce::Component* hovered);
 
     /** Places and shows the pending text (what the delay timer calls). */
     void showTip();
@@ -58,9 +69,16 @@ private:
     juce::Point<int> lastPolled, anchor;
     juce::uint32 delayStartMs = 0;
 
+    // The framework's count of mouse-button presses at the last poll: a press between two polls
+    // is seen even when the button is up again by the next one.
+    int lastPressCount = 0;
+
     // The component under the mouse at the last poll. It can be deleted while a tip waits (a
     // panel closing, say): a safe pointer turns null then instead of dangling.
     juce::Component::SafePointer<juce::Component> lastHovered;
+
+    // The component a mouse button went down on, while the mouse stays over it: it shows no tip.
+    juce::Component::SafePointer<juce::Component> pressedOn;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (boDesktopTooltip)
 };

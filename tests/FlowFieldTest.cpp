@@ -1,4 +1,5 @@
 #include "gui/art/FlowField.h"
+#include "gui/art/FlowPicture.h"
 #include "gui/art/FlowRenderWorker.h"
 
 #include <gtest/gtest.h>
@@ -317,7 +318,6 @@ TEST (FlowField, LineLooksFollowTheSettings)
 TEST (FlowField, RenderTracesEveryLineAndCapsTheCount)
 {
     std::atomic<bool> noStop { false };
-    std::vector<juce::Point<float>> points;
 
     struct Case { int lineCount; size_t expectedLines; float markerOnly; };
     const Case cases[] { { 64, 64, 0.0f }, { 5000, 1000, 0.0f }, { 0, 0, 0.0f }, { 64, 64, 1.0f } };
@@ -327,25 +327,23 @@ TEST (FlowField, RenderTracesEveryLineAndCapsTheCount)
         auto field = sampleField();
         field.settings.lineCount = c.lineCount;
         field.settings.markerOnly = c.markerOnly;
-        FlowLineBuffer buffer;
-        renderLines (buffer, field, noStop, points);
-
-        ASSERT_TRUE (buffer.completed);
-        ASSERT_EQ (buffer.lines.size(), c.expectedLines);
-        EXPECT_EQ (buffer.area.width, field.area.width);
+        std::vector<FlowLineRecord> lines;
+        ASSERT_TRUE (renderLines (lines, field, noStop));
+        ASSERT_EQ (lines.size(), c.expectedLines);
 
         int visible = 0;
 
-        for (const auto& line : buffer.lines)
+        for (const auto& line : lines)
         {
             EXPECT_GE (line.markerKind, 1);
-            EXPECT_EQ (line.visible, ! line.path.isEmpty()) << "a visible line needs a path, a hidden one has none";
+            EXPECT_EQ (line.visible, ! line.points.empty()) << "a visible line needs points, a hidden one has none";
             visible += line.visible ? 1 : 0;
 
             if (line.visible)
             {
                 const juce::Rectangle<float> area { field.area.x, field.area.y, field.area.width, field.area.height };
-                EXPECT_TRUE (line.path.getBounds().intersects (area));
+                const auto bounds = juce::Rectangle<float>::findAreaContainingPoints (line.points.data(), (int) line.points.size());
+                EXPECT_TRUE (bounds.intersects (area));
             }
         }
 
@@ -362,68 +360,83 @@ TEST (FlowField, RenderTracesEveryLineAndCapsTheCount)
 
 TEST (FlowField, RenderedLinesMatchLinesTracedOneByOne)
 {
-    // The render traces several lines side by side; each must come out exactly as the line traced
-    // alone from its seed, with lengths and octave counts differing from line to line.
-    auto field = sampleField();
-    field.settings.lineCount = 150;
-    field.settings.stepsMin = 5;
-    field.settings.stepsMax = 400;
-    field.settings.octavesMin = 1;
-    field.settings.octavesMax = 5;
+    // The render traces four lines side by side on vector registers; each must come out exactly
+    // as the line traced alone from its seed by the plain code, bit for bit, with lengths and
+    // octave counts differing from line to line, turned or straight fields, with and without
+    // snapping, and lines running through negative coordinates.
+    struct Case { const char* what; std::function<void (FlowSnapshot&)> change; };
+    const Case cases[] {
+        { "turned, mixed lengths and octaves", [] (FlowSnapshot&) {} },
+        { "straight field", [] (FlowSnapshot& f) { f.angle = 0.0005f; f.cosAngle = 1.0f; f.sinAngle = 0.0f; } },
+        { "no snapping", [] (FlowSnapshot& f) { f.settings.disableSnapping = true; } },
+        { "far offsets, small scale, clocks near their wrap",
+          [] (FlowSnapshot& f) { f.offsetX = -1450.0f; f.offsetY = 2300.0f; f.scale = 0.45f; f.time = 999.7f; f.phase = 998.0f; } },
+        { "area across the origin, loud signal, many octaves",
+          [] (FlowSnapshot& f) { f.area = { -300.0f, -200.0f, 600.0f, 400.0f }; f.pivotX = f.pivotY = 0.0f; f.level = 1.0f;
+                                 f.settings.octavesMax = 11; } },
+        { "strong curviness", [] (FlowSnapshot& f) { f.settings.curvinessMin = 0.5f; f.settings.curvinessMax = 3.0f; } },
+    };
 
     std::atomic<bool> noStop { false };
-    std::vector<juce::Point<float>> scratch, alone;
-    FlowLineBuffer buffer;
-    renderLines (buffer, field, noStop, scratch);
-    ASSERT_TRUE (buffer.completed);
+    std::vector<juce::Point<float>> alone;
 
-    int traced = 0;
-
-    for (size_t t = 0; t < buffer.lines.size(); ++t)
+    for (const auto& c : cases)
     {
-        const auto& line = buffer.lines[t];
-        const auto& row = flowLineTable()[t];
-        const auto look = flowLineLook (field.settings, row);
-        traceFlowLine (field, { line.seedX, line.seedY }, look.steps, 2.0f + 2.0f * row[FlowLineParameters::stepLength],
-                       look.octaves, false, alone);
+        auto field = sampleField();
+        field.settings.lineCount = 150;
+        field.settings.stepsMin = 5;
+        field.settings.stepsMax = 400;
+        field.settings.octavesMin = 1;
+        field.settings.octavesMax = 5;
+        c.change (field);
 
-        std::vector<juce::Point<float>> drawn;
+        std::vector<FlowLineRecord> lines;
+        ASSERT_TRUE (renderLines (lines, field, noStop)) << c.what;
 
-        for (juce::Path::Iterator it (line.path); it.next();)
-            drawn.push_back ({ it.x1, it.y1 });
+        int traced = 0;
 
-        if (line.visible)
+        for (size_t t = 0; t < lines.size(); ++t)
         {
-            ++traced;
-            ASSERT_EQ (drawn, alone) << "line " << t;
-        }
-    }
+            const auto& line = lines[t];
+            const auto& row = flowLineTable()[t];
+            const auto look = flowLineLook (field.settings, row);
+            traceFlowLine (field, { line.seedX, line.seedY }, look.steps, 2.0f + 2.0f * row[FlowLineParameters::stepLength],
+                           look.octaves, false, alone);
 
-    EXPECT_GT (traced, 100);
+            const bool entered = std::any_of (alone.begin(), alone.end(), [&] (auto p) { return field.area.contains (p); });
+            ASSERT_EQ (line.visible, entered && alone.size() >= 2) << c.what << ", line " << t;
+
+            if (line.visible)
+            {
+                ++traced;
+                ASSERT_EQ (line.points, alone) << c.what << ", line " << t;
+            }
+        }
+
+        EXPECT_GT (traced, 50) << c.what;
+    }
 }
 
 TEST (FlowField, RenderIsRepeatableAndStopsWhenAsked)
 {
     const auto field = sampleField();
     std::atomic<bool> noStop { false }, stopNow { true };
-    std::vector<juce::Point<float>> points;
 
-    FlowLineBuffer first, second;
-    renderLines (first, field, noStop, points);
-    renderLines (second, field, noStop, points);
-    renderLines (second, field, noStop, points); // reused records give the same picture
+    std::vector<FlowLineRecord> first, second;
+    ASSERT_TRUE (renderLines (first, field, noStop));
+    ASSERT_TRUE (renderLines (second, field, noStop));
+    ASSERT_TRUE (renderLines (second, field, noStop)); // reused records give the same lines
 
-    ASSERT_EQ (first.lines.size(), second.lines.size());
+    ASSERT_EQ (first.size(), second.size());
 
-    for (size_t i = 0; i < first.lines.size(); ++i)
+    for (size_t i = 0; i < first.size(); ++i)
     {
-        EXPECT_EQ (first.lines[i].path.toString(), second.lines[i].path.toString()) << "line " << i;
-        EXPECT_EQ (first.lines[i].seedX, second.lines[i].seedX);
+        EXPECT_EQ (first[i].points, second[i].points) << "line " << i;
+        EXPECT_EQ (first[i].seedX, second[i].seedX);
     }
 
-    FlowLineBuffer stopped;
-    renderLines (stopped, field, stopNow, points);
-    EXPECT_FALSE (stopped.completed);
+    std::vector<FlowLineRecord> stopped;
+    EXPECT_FALSE (renderLines (stopped, field, stopNow));
 }
 
 TEST (FlowRenderWorker, RendersOnRequestIntoTheFrontBuffer)
@@ -433,7 +446,10 @@ TEST (FlowRenderWorker, RendersOnRequestIntoTheFrontBuffer)
 
     worker.withFrontBuffer ([] (const FlowLineBuffer& b) { EXPECT_FALSE (b.completed); });
 
-    worker.publish (sampleField());
+    auto field = sampleField();
+    field.surfaceWidth = 620;
+    field.surfaceHeight = 305;
+    worker.publish (field);
     worker.requestRender();
     ASSERT_TRUE (waitFor ([&] { return worker.getCompletedRenders() >= 1; }));
 
@@ -455,6 +471,8 @@ TEST (FlowRenderWorker, LifetimeStressWhileRendering)
     // Under ThreadSanitizer this proves the hand-over is free of races; anywhere it must not hang.
     auto field = sampleField();
     field.settings.lineCount = 400;
+    field.surfaceWidth = 620;
+    field.surfaceHeight = 305;
 
     for (int round = 0; round < 60; ++round)
     {
@@ -469,8 +487,8 @@ TEST (FlowRenderWorker, LifetimeStressWhileRendering)
             {
                 for (const auto& line : b.lines)
                 {
-                    if (line.visible)
-                        (void) line.path.getBounds();
+                    if (line.visible && ! line.points.empty())
+                        (void) line.points.back();
                 }
             });
         }
@@ -495,18 +513,7 @@ FlowLineBuffer bufferWithLine (std::initializer_list<juce::Point<float>> points,
     line.visible = visible;
     line.markerKind = 0;
 
-    bool first = true;
-
-    for (auto p : points)
-    {
-        if (first)
-            line.path.startNewSubPath (p);
-        else
-            line.path.lineTo (p);
-
-        first = false;
-    }
-
+    line.points.assign (points.begin(), points.end());
     return buffer;
 }
 
@@ -555,11 +562,10 @@ TEST (FlowField, LinePictureShowsNoSeamsAtJointsAndUsesTheColour)
     // The same straight line drawn as one segment and as thirty short steps gives the same pixels:
     // joints between steps neither darken nor leave gaps.
     auto whole = bufferWithLine ({ { 4.0f, 7.4f }, { 94.0f, 37.4f } });
-    auto stepped = bufferWithLine ({});
-    stepped.lines[0].path.startNewSubPath (4.0f, 7.4f);
+    auto stepped = bufferWithLine ({ { 4.0f, 7.4f } });
 
     for (int i = 1; i <= 30; ++i)
-        stepped.lines[0].path.lineTo (4.0f + 3.0f * (float) i, 7.4f + (float) i);
+        stepped.lines[0].points.push_back ({ 4.0f + 3.0f * (float) i, 7.4f + (float) i });
 
     const juce::Colour colour (0xff336699);
     drawLinePicture (whole, 100, 45, colour, 0.75f);
@@ -589,7 +595,7 @@ TEST (FlowField, LinePictureShowsNoSeamsAtJointsAndUsesTheColour)
     EXPECT_EQ (differing, 0);
 
     // A second picture into the same buffer starts from a clear image.
-    stepped.lines[0].path.clear();
+    stepped.lines[0].points.clear();
     drawLinePicture (stepped, 100, 45, colour, 1.0f);
     EXPECT_EQ (coverageAcross (stepped.picture, 50), 0.0f);
 }
@@ -647,48 +653,183 @@ TEST (FlowField, PictureTilesJoinRunsAndStayInsideThePicture)
     EXPECT_EQ (tiles.markedSpan (1, 9), juce::Rectangle<int> (6 * t, t, 100 - 6 * t, 40 - t));
 }
 
-TEST (FlowField, ChangedAreaCoversWhatMovedAndNothingElse)
+namespace
 {
-    // Two pictures of a short line and a marker; the second moves the line down a little and the
-    // marker far away. The picture drawn twice into the same buffer keeps nothing of the first.
-    const auto picture = [] (FlowLineBuffer& buffer, float lineY, juce::Point<float> marker)
-    {
-        buffer.lines.resize (2);
-        buffer.lines[0].path.clear();
-        buffer.lines[0].path.startNewSubPath (20.0f, lineY);
-        buffer.lines[0].path.lineTo (60.0f, lineY);
-        buffer.lines[0].alpha = 1.0f;
-        buffer.lines[1].visible = false;
-        buffer.lines[1].alpha = 1.0f;
-        buffer.lines[1].markerKind = 3;
-        buffer.lines[1].markerSize = 3.0f;
-        buffer.lines[1].seedX = marker.x;
-        buffer.lines[1].seedY = marker.y;
-        drawLinePicture (buffer, 300, 200, juce::Colours::white, 1.0f);
-    };
+/** A buffer of hand-made lines: a short horizontal stroke at the given height and a hidden line
+    with a square marker at the given point. */
+std::vector<FlowLineRecord> strokeAndMarker (float lineY, juce::Point<float> marker)
+{
+    std::vector<FlowLineRecord> lines (2);
+    lines[0].points = { { 20.0f, lineY }, { 40.0f, lineY }, { 60.0f, lineY } };
+    lines[0].alpha = 1.0f;
+    lines[1].visible = false;
+    lines[1].alpha = 1.0f;
+    lines[1].markerKind = 3;
+    lines[1].markerSize = 3.0f;
+    lines[1].seedX = marker.x;
+    lines[1].seedY = marker.y;
+    return lines;
+}
 
-    FlowLineBuffer before, now, never;
-    picture (before, 20.5f, { 250.0f, 30.0f });
-    picture (now, 20.5f, { 250.0f, 30.0f });
-    EXPECT_TRUE (changedArea (now, before).isEmpty()) << "the same picture changed";
-    EXPECT_EQ (changedArea (now, never).getBounds(), juce::Rectangle<int> (0, 0, 300, 200)) << "a first picture is new everywhere";
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return -1;
 
-    picture (now, 21.2f, { 100.0f, 170.0f });
-    const auto changed = changedArea (now, before);
+    int n = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+
+    return n;
+}
+} // namespace
+
+TEST (FlowPictures, RedrawOnlyLinesThatMoveVisiblyAndOnlyWhereTheyWere)
+{
+    const FlowArea area { 10.0f, 0.0f, 280.0f, 195.0f };
+    const FlowPictures::Style style { 300, 200, 1.0f, juce::Colours::white, 1.0f };
+    FlowPictures pictures;
+    juce::RectangleList<int> changed;
+
+    ASSERT_TRUE (pictures.update (strokeAndMarker (20.5f, { 250.0f, 30.0f }), area, style, 0.5f, changed));
+    pictures.swap();
+    EXPECT_EQ (changed.getBounds(), juce::Rectangle<int> (0, 0, 300, 200)) << "a first picture is new everywhere";
+
+    // A move of under half a pixel is not drawn; the same lines again bring no picture either.
+    changed.clear();
+    EXPECT_FALSE (pictures.update (strokeAndMarker (20.9f, { 250.3f, 30.3f }), area, style, 0.5f, changed));
+    EXPECT_FALSE (pictures.update (strokeAndMarker (20.5f, { 250.0f, 30.0f }), area, style, 0.5f, changed));
+    EXPECT_TRUE (changed.isEmpty());
+
+    // Moving the stroke down by 0.7 and the marker far away redraws both, where they were and
+    // where they are, and nothing in between.
+    ASSERT_TRUE (pictures.update (strokeAndMarker (21.2f, { 100.0f, 170.0f }), area, style, 0.5f, changed));
+    pictures.swap();
+    EXPECT_EQ (pictures.getLinesRedrawn(), 2);
 
     for (const auto p : { juce::Point<int> (40, 21), juce::Point<int> (250, 30), juce::Point<int> (100, 170) })
         EXPECT_TRUE (changed.containsPoint (p)) << p.toString();
 
     EXPECT_FALSE (changed.intersectsRectangle ({ 0, 64, 64, 64 })) << "nothing changed there";
-    EXPECT_LT (changed.getBounds().getWidth() * changed.getBounds().getHeight(), 300 * 200);
+    EXPECT_FALSE (changed.intersectsRectangle ({ 150, 80, 60, 40 })) << "nothing changed there";
 
-    // Redrawn in place: the old marker is gone, the new one is there.
-    picture (before, 21.2f, { 100.0f, 170.0f });
-    EXPECT_EQ (before.picture.getPixelAt (250, 30).getAlpha(), 0);
-    EXPECT_GT (before.picture.getPixelAt (100, 170).getAlpha(), 200);
-    EXPECT_TRUE (changedArea (before, now).isEmpty());
+    const auto& shown = pictures.front();
+    EXPECT_EQ (shown.picture.getPixelAt (250, 30).getAlpha(), 0) << "the old marker is still there";
+    EXPECT_GT (shown.picture.getPixelAt (100, 170).getAlpha(), 200) << "the new marker is missing";
+    EXPECT_EQ (shown.lines[0].points[0].y, 21.2f);
 
-    // Another scale is another picture.
-    drawLinePicture (before, 300, 200, juce::Colours::white, 1.0f, 2.0f);
-    EXPECT_EQ (changedArea (before, now).getBounds(), juce::Rectangle<int> (0, 0, 300, 200));
+    // Only the marker moves: the stroke keeps its drawing, and only the marker's tiles change.
+    changed.clear();
+    ASSERT_TRUE (pictures.update (strokeAndMarker (21.2f, { 180.0f, 100.0f }), area, style, 0.5f, changed));
+    pictures.swap();
+    EXPECT_EQ (pictures.getLinesRedrawn(), 1);
+    EXPECT_FALSE (changed.containsPoint ({ 40, 21 }));
+
+    // A change of colour or pixel scale draws everything again.
+    for (const auto& other : { FlowPictures::Style { 300, 200, 1.0f, juce::Colours::red, 1.0f },
+                               FlowPictures::Style { 300, 200, 2.0f, juce::Colours::red, 1.0f } })
+    {
+        changed.clear();
+        ASSERT_TRUE (pictures.update (strokeAndMarker (21.2f, { 180.0f, 100.0f }), area, other, 0.5f, changed));
+        pictures.swap();
+        EXPECT_EQ (changed.getBounds(), juce::Rectangle<int> (0, 0, 300, 200));
+        EXPECT_EQ (pictures.front().picture.getWidth(), juce::roundToInt (300.0f * other.pixelScale));
+    }
 }
+
+TEST (FlowPictures, SkippedRedrawsStayWithinHalfAPixelOfFullRateAtEveryMoment)
+{
+    // Two picture pairs follow the same art frame by frame: one draws every line that moved at
+    // all (the full-rate pictures), the other only lines that would move by more than half a
+    // device pixel. Through a table of moments (at rest, a parameter change sweeping the field,
+    // the signal coming and going, the clocks running on) every line of the skipping pictures
+    // stays within half a device pixel of its full-rate place and within half a step of its
+    // alpha, each picture is exactly the picture of its lines drawn whole, and at rest most lines
+    // are not drawn again from frame to frame.
+    struct Moment { const char* what; int frames; float offsetStep, level; };
+    const Moment moments[] {
+        { "at rest", 60, 0.0f, 0.0f },
+        { "parameter change", 12, 3.0f, 0.0f },
+        { "at rest after it", 30, 0.0f, 0.0f },
+        { "signal arrives", 6, 0.0f, 0.6f },
+        { "steady signal", 30, 0.0f, 0.6f },
+        { "signal gone", 10, 0.0f, 0.0f },
+    };
+
+    for (float pixelScale : { 1.0f, 2.0f })
+    {
+        auto field = sampleField();
+        field.level = 0.0f;
+        const FlowArea area = field.area;
+        const int width = 620, height = 305;
+        std::atomic<bool> noStop { false };
+        std::vector<FlowLineRecord> traced;
+        FlowPictures fullRate, skipping;
+
+        for (const auto& moment : moments)
+        {
+            int redrawn = 0, lines = 0;
+
+            for (int frame = 0; frame < moment.frames; ++frame)
+            {
+                // One 40 ms tick of the clocks; a parameter change moves the smoothed offset.
+                field.time += 0.018f;
+                field.phase += 0.0072f;
+                field.offsetX += moment.offsetStep;
+                field.level = moment.level;
+                ASSERT_TRUE (renderLines (traced, field, noStop));
+
+                const FlowPictures::Style style { width, height, pixelScale, juce::Colour (0xffb0c4de), 0.5f + 0.5f * field.level };
+                juce::RectangleList<int> changed;
+
+                if (fullRate.update (traced, area, style, 0.0f, changed))
+                    fullRate.swap();
+
+                const bool drew = skipping.update (traced, area, style, 0.5f, changed);
+
+                if (drew)
+                    skipping.swap();
+
+                redrawn += drew ? skipping.getLinesRedrawn() : 0;
+                lines += (int) traced.size();
+
+                const auto& reference = fullRate.front().lines;
+                const auto& shown = skipping.front().lines;
+                ASSERT_EQ (reference.size(), shown.size());
+
+                for (size_t i = 0; i < shown.size(); ++i)
+                {
+                    ASSERT_EQ (shown[i].points.size(), reference[i].points.size()) << moment.what << ", line " << i;
+                    ASSERT_LE (std::abs (shown[i].alpha - reference[i].alpha) * 255.0f, 0.5f) << moment.what << ", line " << i;
+                    ASSERT_LE (std::hypot (shown[i].seedX - reference[i].seedX, shown[i].seedY - reference[i].seedY) * pixelScale, 0.5f);
+
+                    for (size_t p = 0; p < shown[i].points.size(); ++p)
+                        ASSERT_LE (shown[i].points[p].getDistanceFrom (reference[i].points[p]) * pixelScale, 0.5f)
+                            << moment.what << ", frame " << frame << ", line " << i << ", point " << p;
+                }
+            }
+
+            // Kept in place only tile by tile, each picture still equals its lines drawn afresh.
+            for (const auto* pictures : { &fullRate, &skipping })
+            {
+                FlowLineBuffer whole;
+                whole.lines = pictures->front().lines;
+                drawLinePicture (whole, width, height, juce::Colour (0xffb0c4de), 1.0f, pixelScale);
+                ASSERT_EQ (differingPixels (whole.picture, pictures->front().picture), 0) << moment.what << " at scale " << pixelScale;
+            }
+
+            if (std::string (moment.what) == "at rest" || std::string (moment.what) == "steady signal")
+            {
+                EXPECT_LT (redrawn, lines / 3) << moment.what << ": lines at rest should mostly keep their drawing";
+            }
+
+            if (std::string (moment.what) == "parameter change")
+            {
+                EXPECT_GT (redrawn, lines * 9 / 10) << "a parameter change must redraw at full rate";
+            }
+        }
+    }
+}
+

@@ -250,8 +250,190 @@ void traceFlowLine (const FlowSnapshot& field, juce::Point<float> start, int ste
     }
 }
 
-void renderLines (FlowLineBuffer& buffer, const FlowSnapshot& snapshot,
-                  const std::atomic<bool>& stop, std::vector<juce::Point<float>>& points)
+namespace
+{
+/** Four single-precision lanes, and the helpers the tracing needs on them. Every helper gives, in
+    each lane, exactly what its scalar counterpart gives (std::floor, std::round, std::fmod and
+    std::abs on floats), so four lines traced side by side come out as each traced alone. */
+namespace lanes
+{
+    using F4 = float __attribute__ ((vector_size (16)));
+    using I4 = std::int32_t __attribute__ ((vector_size (16)));
+    using D4 = double __attribute__ ((vector_size (32)));
+
+    inline F4 splat (float v) noexcept            { return F4 { v, v, v, v }; }
+    inline F4 toFloat (I4 v) noexcept             { return __builtin_convertvector (v, F4); }
+    inline I4 truncated (F4 v) noexcept           { return __builtin_convertvector (v, I4); }
+    inline bool any (I4 mask) noexcept            { return (mask[0] | mask[1] | mask[2] | mask[3]) != 0; }
+    inline F4 select (I4 mask, F4 a, F4 b) noexcept { return mask ? a : b; }
+
+    inline F4 abs (F4 x) noexcept
+    {
+        return (F4) ((I4) x & 0x7fffffff);
+    }
+
+    /** floor for coordinates well inside the int range: truncation, one less where it rounded up
+        (a comparison gives -1 where true). */
+    inline F4 floor (F4 x) noexcept
+    {
+        const F4 t = toFloat (truncated (x));
+        return t + toFloat (t > x);
+    }
+
+    /** Rounds half away from zero; x - trunc (x) is exact. */
+    inline F4 round (F4 x) noexcept
+    {
+        const F4 t = toFloat (truncated (x));
+        const F4 fraction = x - t;
+        return t - toFloat (fraction >= 0.5f) + toFloat (fraction <= -0.5f);
+    }
+
+    /** The remainder of x / y with the sign of x, as std::fmod. In double precision the product
+        of the truncated quotient and y and its difference to x are exact, and the remainder
+        itself always fits a float; a quotient rounded up onto the next whole number is put
+        right afterwards. */
+    inline F4 fmod (F4 x, float y) noexcept
+    {
+        const D4 xd = __builtin_convertvector (x, D4);
+        const double yd = (double) y;
+        const D4 quotient = xd / yd;
+        const auto whole = __builtin_convertvector (quotient, I4);
+        D4 r = xd - __builtin_convertvector (whole, D4) * yd;
+        r = (xd >= 0.0 && r < 0.0) ? r + yd : r;
+        r = (xd < 0.0 && r > 0.0) ? r - yd : r;
+        return __builtin_convertvector (r, F4);
+    }
+
+    inline F4 lerp (F4 from, F4 to, F4 amount) noexcept { return from + (to - from) * amount; }
+
+    inline F4 fastSin (F4 x) noexcept
+    {
+        const F4 k = floor (x * 0.15915494f + 0.5f);
+        x -= k * twoPi;
+        const F4 y = 1.2732395f * x - 0.4052847f * x * abs (x);
+        return 0.225f * (y * abs (y) - y) + y;
+    }
+
+    inline F4 fastCos (F4 x) noexcept { return fastSin (x + halfPi); }
+
+    /** The corners of the last lattice cell each lane looked at, for one noise layer. */
+    struct NoiseCells
+    {
+        I4 ix { INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN }, iy { 0, 0, 0, 0 };
+        F4 h00 {}, h10 {}, h01 {}, h11 {};
+    };
+
+    /** hashValueNoise in each lane; lanes outside the mask may hold anything. */
+    inline F4 noise (F4 x, F4 y, std::uint32_t seed, NoiseCells& cells, I4 activeLanes) noexcept
+    {
+        const F4 fx = floor (x), fy = floor (y);
+        const I4 ix = truncated (fx), iy = truncated (fy);
+        const I4 missed = ((ix != cells.ix) | (iy != cells.iy)) & activeLanes;
+
+        if (any (missed))
+        {
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                if (missed[lane] == 0)
+                    continue;
+
+                cells.ix[lane] = ix[lane];
+                cells.iy[lane] = iy[lane];
+                cells.h00[lane] = cornerValue (ix[lane], iy[lane], seed);
+                cells.h10[lane] = cornerValue (ix[lane] + 1, iy[lane], seed);
+                cells.h01[lane] = cornerValue (ix[lane], iy[lane] + 1, seed);
+                cells.h11[lane] = cornerValue (ix[lane] + 1, iy[lane] + 1, seed);
+            }
+        }
+
+        const F4 sx = x - fx, sy = y - fy;
+        const F4 wx = sx * sx * (3.0f - 2.0f * sx);
+        const F4 wy = sy * sy * (3.0f - 2.0f * sy);
+        return lerp (lerp (cells.h00, cells.h10, wx), lerp (cells.h01, cells.h11, wx), wy);
+    }
+} // namespace lanes
+
+/** What flowAngleAt reads from the field, worked out once per render in the same operations. */
+struct LaneField
+{
+    explicit LaneField (const FlowSnapshot& field)
+        : offsetX (field.offsetX), offsetY (field.offsetY), rotated (std::abs (field.angle) > 0.001f),
+          cosAngle (field.cosAngle), sinAngle (field.sinAngle), pivotX (field.pivotX), pivotY (field.pivotY),
+          scale (field.scale), baseFrequency ((field.frequency * 0.6f + 0.6f) * 0.005f),
+          baseAngle (field.time * 0.01f + field.level * 0.2f + field.settings.timeOffset * pi),
+          turnGain (field.gain * 0.8f + 1.0f), curvinessMin (field.settings.curvinessMin),
+          curvinessRange (field.settings.curvinessMax - field.settings.curvinessMin),
+          snapping (! field.settings.disableSnapping)
+    {
+    }
+
+    float offsetX, offsetY;
+    bool rotated;
+    float cosAngle, sinAngle, pivotX, pivotY, scale, baseFrequency, baseAngle, turnGain, curvinessMin, curvinessRange;
+    bool snapping;
+};
+
+/** Noise cells of every layer, per lane: as many octave layers as a lane can use (a layer whose
+    index passes 32 shares the slot, and the seed, of the one 32 below), and the curviness. */
+struct LaneNoise
+{
+    std::array<lanes::NoiseCells, 32> octaves;
+    lanes::NoiseCells curviness;
+};
+
+/** flowAngleAt for four points at once; octaves may differ from lane to lane. */
+lanes::F4 laneAngles (const LaneField& f, lanes::F4 x, lanes::F4 y, lanes::I4 octaves, int mostOctaves,
+                      lanes::I4 activeLanes, LaneNoise& noise) noexcept
+{
+    using namespace lanes;
+
+    x += f.offsetX;
+    y += f.offsetY;
+
+    if (f.rotated)
+    {
+        const F4 dx = x - f.pivotX, dy = y - f.pivotY;
+        x = dx * f.cosAngle - dy * f.sinAngle + f.pivotX;
+        y = dy * f.cosAngle + dx * f.sinAngle + f.pivotY;
+    }
+
+    x *= f.scale;
+    y *= f.scale;
+
+    float frequency = f.baseFrequency, amplitude = 1.0f;
+    F4 sum {}, total {};
+
+    for (int o = 0; o < mostOctaves; ++o)
+    {
+        const I4 inLayer = (octaves > o) & activeLanes;
+        const F4 v = lanes::noise (frequency * x, frequency * y, octaveSeeds[(size_t) (o % 32)], noise.octaves[(size_t) (o % 32)], inLayer);
+        sum = select (inLayer, sum + (v - 0.5f) * amplitude, sum);
+        total = select (inLayer, total + amplitude, total);
+        amplitude *= 0.5f;
+        frequency *= 2.0f;
+    }
+
+    const F4 theta = f.baseAngle + (sum / total) * twoPi * f.turnGain;
+
+    if (! f.snapping)
+        return theta;
+
+    const F4 l = f.curvinessMin + f.curvinessRange * lanes::noise (0.002f * x, 0.002f * y, octaveSeeds[10], noise.curviness, activeLanes);
+
+    F4 o = lanes::fmod (theta, twoPi);
+    o = select (o < 0.0f, o + twoPi, o);
+
+    const F4 r = lanes::round (o / eighthTurn) * eighthTurn;
+    F4 d = o - r;
+    d = select (d > pi, d - twoPi, d);
+    d = select (d < -pi, d + twoPi, d);
+
+    const F4 t = 2.0f * lanes::abs (d) / eighthTurn;
+    return r + d * (l * (3.0f - 2.0f * t) * t * t + 0.5f * l * (1.0f - l));
+}
+} // namespace
+
+bool renderLines (std::vector<FlowLineRecord>& lines, const FlowSnapshot& snapshot, const std::atomic<bool>& stop)
 {
     using C = FlowLineParameters;
     const auto& s = snapshot.settings;
@@ -259,21 +441,20 @@ void renderLines (FlowLineBuffer& buffer, const FlowSnapshot& snapshot,
     const int count = std::clamp (s.lineCount, 0, maxFlowLines);
     const auto& area = snapshot.area;
 
-    buffer.lines.resize ((size_t) count);
-    buffer.area = area;
+    lines.resize ((size_t) count);
 
     /** A line still to be traced: its index, steps, octaves and step length. */
     struct Job { int line, steps, octaves; float stepLength; };
     std::array<Job, maxFlowLines> jobs;
-    int numJobs = 0, mostSteps = 0;
+    int numJobs = 0;
 
     for (int t = 0; t < count; ++t)
     {
         if (stop.load (std::memory_order_relaxed))
-            return;
+            return false;
 
         const auto& row = table[(size_t) t];
-        auto& line = buffer.lines[(size_t) t];
+        auto& line = lines[(size_t) t];
         const auto look = flowLineLook (s, row);
         const float drift = lerp (s.driftMin, s.driftMax, row[C::drift]);
 
@@ -297,441 +478,108 @@ void renderLines (FlowLineBuffer& buffer, const FlowSnapshot& snapshot,
         line.seedX = area.x + fx * area.width;
         line.seedY = area.y + fy * area.height;
 
-        line.path.clear();
+        line.points.clear();
         line.visible = s.markerOnly <= row[C::markerOnly];
 
         if (line.visible && look.steps >= 1)
-        {
             jobs[(size_t) numJobs++] = { t, look.steps, look.octaves, 2.0f + 2.0f * row[C::stepLength] };
-            mostSteps = std::max (mostSteps, look.steps);
-        }
     }
 
-    // Each step of a line waits for the one before, so one line at a time leaves the processor
-    // idle most of the time; a few lines traced side by side, one step each in turn, keep it busy.
-    // Every line takes exactly the steps it would take alone.
-    struct Lane
+    // Each step of a line waits for the one before, so four lines are traced side by side, one
+    // step each per round, in the four lanes of vector registers. A lane whose line is done takes
+    // the next one; a lane with none left stands at the origin and its results are ignored.
+    using namespace lanes;
+    const LaneField field (snapshot);
+    LaneNoise noise;
+    std::array<const Job*, 4> laneJobs {};
+    std::array<bool, 4> entered {};
+    F4 x {}, y {}, stepLength {};
+    I4 octaves { 1, 1, 1, 1 }, active {};
+    int mostOctaves = 1, nextJob = 0;
+
+    const auto startNextLine = [&] (int lane)
     {
-        const Job* job = nullptr;
-        juce::Point<float>* points = nullptr;
-        int numPoints = 0;
-        bool entered = false;
-        FlowNoiseCache cache;
-    };
+        const Job* job = nextJob < numJobs ? &jobs[(size_t) nextJob++] : nullptr;
+        laneJobs[(size_t) lane] = job;
+        active[lane] = job != nullptr ? -1 : 0;
 
-    constexpr int numLanes = 4;
-    const size_t laneCapacity = (size_t) mostSteps + 1;
-    points.resize (laneCapacity * numLanes);
-    std::array<Lane, numLanes> lanes;
-    const bool snapping = ! s.disableSnapping;
-    int nextJob = 0;
-
-    const auto startNextLine = [&] (Lane& lane)
-    {
-        lane.job = nextJob < numJobs ? &jobs[(size_t) nextJob++] : nullptr;
-
-        if (lane.job == nullptr)
-            return;
-
-        const auto& line = buffer.lines[(size_t) lane.job->line];
-        lane.points[0] = { line.seedX, line.seedY };
-        lane.numPoints = 1;
-        lane.entered = area.contains (lane.points[0]);
-    };
-
-    // A line that has been inside the area becomes its path; one that never was is hidden.
-    const auto finishLine = [&] (Lane& lane)
-    {
-        auto& line = buffer.lines[(size_t) lane.job->line];
-
-        if (! lane.entered || lane.numPoints < 2)
+        if (job == nullptr)
         {
-            line.visible = false;
+            x[lane] = y[lane] = 0.0f;
             return;
         }
 
-        line.path.preallocateSpace (3 * lane.numPoints);
-        line.path.startNewSubPath (lane.points[0]);
-
-        for (int i = 1; i < lane.numPoints; ++i)
-            line.path.lineTo (lane.points[i]);
+        auto& line = lines[(size_t) job->line];
+        line.points.reserve ((size_t) job->steps + 1);
+        line.points.push_back ({ line.seedX, line.seedY });
+        x[lane] = line.seedX;
+        y[lane] = line.seedY;
+        stepLength[lane] = job->stepLength;
+        octaves[lane] = job->octaves;
+        entered[(size_t) lane] = area.contains (line.points[0]);
     };
 
-    for (int i = 0; i < numLanes; ++i)
+    const auto updateMostOctaves = [&]
     {
-        lanes[(size_t) i].points = points.data() + (size_t) i * laneCapacity;
-        startNextLine (lanes[(size_t) i]);
-    }
+        mostOctaves = 1;
 
-    for (bool tracing = true; tracing;)
+        for (int lane = 0; lane < 4; ++lane)
+            if (laneJobs[(size_t) lane] != nullptr)
+                mostOctaves = std::max (mostOctaves, octaves[lane]);
+    };
+
+    for (int lane = 0; lane < 4; ++lane)
+        startNextLine (lane);
+
+    updateMostOctaves();
+
+    while (any (active))
     {
-        tracing = false;
+        const F4 theta = laneAngles (field, x, y, octaves, mostOctaves, active, noise);
+        x = x + stepLength * lanes::fastCos (theta);
+        y = y + stepLength * lanes::fastSin (theta);
+        bool lanesChanged = false;
 
-        for (auto& lane : lanes)
+        for (int lane = 0; lane < 4; ++lane)
         {
-            if (lane.job == nullptr)
+            const Job* job = laneJobs[(size_t) lane];
+
+            if (job == nullptr)
                 continue;
 
-            tracing = true;
-            const auto p = flowStep (snapshot, lane.points[lane.numPoints - 1], lane.job->stepLength,
-                                     lane.job->octaves, snapping, false, lane.cache);
-            lane.points[lane.numPoints++] = p;
-            bool done = lane.numPoints > lane.job->steps;
+            auto& line = lines[(size_t) job->line];
+            const juce::Point<float> p (x[lane], y[lane]);
+            line.points.push_back (p);
+            bool done = (int) line.points.size() > job->steps;
 
             if (area.contains (p))
-                lane.entered = true;
-            else if (lane.entered)
+                entered[(size_t) lane] = true;
+            else if (entered[(size_t) lane])
                 done = true;
 
-            if (done)
-            {
-                finishLine (lane);
-
-                if (stop.load (std::memory_order_relaxed))
-                    return;
-
-                startNextLine (lane);
-            }
-        }
-    }
-
-    buffer.completed = true;
-}
-
-//==================================================================================================
-void PictureTiles::reset (int pictureWidth, int pictureHeight)
-{
-    width = std::max (0, pictureWidth);
-    height = std::max (0, pictureHeight);
-    columns = (width + tileSize - 1) / tileSize;
-    rows = (height + tileSize - 1) / tileSize;
-    marks.assign ((size_t) (columns * rows), 0);
-}
-
-void PictureTiles::markArea (juce::Rectangle<int> area) noexcept
-{
-    area = area.getIntersection ({ width, height });
-
-    if (area.isEmpty())
-        return;
-
-    for (int row = area.getY() / tileSize; row <= (area.getBottom() - 1) / tileSize; ++row)
-        for (int column = area.getX() / tileSize; column <= (area.getRight() - 1) / tileSize; ++column)
-            marks[(size_t) (row * columns + column)] = 1;
-}
-
-bool PictureTiles::isEmpty() const noexcept
-{
-    return std::none_of (marks.begin(), marks.end(), [] (std::uint8_t m) { return m != 0; });
-}
-
-juce::Rectangle<int> PictureTiles::markedSpan (int firstRow, int lastRow) const noexcept
-{
-    int first = columns, last = -1;
-
-    for (int row = std::max (0, firstRow); row <= std::min (rows - 1, lastRow); ++row)
-    {
-        for (int column = 0; column < columns; ++column)
-        {
-            if (isMarked (column, row))
-            {
-                first = std::min (first, column);
-                last = std::max (last, column);
-            }
-        }
-    }
-
-    if (last < first)
-        return {};
-
-    return tileBounds (first, std::max (0, firstRow)).getUnion (tileBounds (last, std::min (rows - 1, lastRow)));
-}
-
-juce::Rectangle<int> PictureTiles::tileBounds (int column, int row) const noexcept
-{
-    return juce::Rectangle<int> (column * tileSize, row * tileSize, tileSize, tileSize).getIntersection ({ width, height });
-}
-
-juce::RectangleList<int> PictureTiles::toRectangles (int joinGap) const
-{
-    juce::RectangleList<int> list;
-
-    for (int row = 0; row < rows; ++row)
-    {
-        for (int column = 0; column < columns;)
-        {
-            if (! isMarked (column, row))
-            {
-                ++column;
-                continue;
-            }
-
-            const int first = column;
-            int end = column;   // one past the last marked tile of the run
-
-            // A run goes on over gaps of up to joinGap unmarked tiles.
-            while (column < columns && column - end <= joinGap)
-            {
-                if (isMarked (column, row))
-                    end = column + 1;
-
-                ++column;
-            }
-
-            column = end;
-
-            list.addWithoutMerging (tileBounds (first, row).getUnion (tileBounds (end - 1, row)));
-        }
-    }
-
-    list.consolidate();
-    return list;
-}
-
-namespace
-{
-/** Writes one colour at a given coverage into an ARGB image, keeping the more opaque of the old
-    and the new pixel (all strokes share the colour). */
-class CoverageWriter
-{
-public:
-    CoverageWriter (juce::Image& image, PictureTiles& drawnTiles, juce::Colour colour)
-        : data (image, juce::Image::BitmapData::readWrite), tiles (drawnTiles),
-          width (image.getWidth()), height (image.getHeight()), colourAlpha ((float) colour.getAlpha())
-    {
-        // The premultiplied pixel of every alpha, so a write is one look-up.
-        for (int a = 0; a < 256; ++a)
-            pixels[(size_t) a] = colour.withAlpha ((juce::uint8) a).getPixelARGB();
-    }
-
-    void put (int x, int y, float coverage) noexcept
-    {
-        if (! (juce::isPositiveAndBelow (x, width) && juce::isPositiveAndBelow (y, height)))
-            return;
-
-        auto* pixel = reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, y));
-        const auto alpha = juce::jlimit (0, 255, (int) (coverage * colourAlpha + 0.5f));
-
-        if (alpha > (int) pixel->getAlpha())
-        {
-            *pixel = pixels[(size_t) alpha];
-            tiles.markPixel (x, y);
-        }
-    }
-
-private:
-    juce::Image::BitmapData data;
-    PictureTiles& tiles;
-    int width, height;
-    float colourAlpha;
-    std::array<juce::PixelARGB, 256> pixels;
-};
-
-/** One anti-aliased straight stroke of the given width: along the major axis, each pixel column
-    whose centre lies on the segment gets the box-filtered coverage of the stroke's cross-section
-    (the width stretched by the slope, so diagonal strokes are as heavy as straight ones). */
-void drawSegment (CoverageWriter& mask, juce::Point<float> a, juce::Point<float> b, float width, float alpha) noexcept
-{
-    const bool steep = std::abs (b.y - a.y) > std::abs (b.x - a.x);
-
-    if (steep)
-    {
-        a = { a.y, a.x };
-        b = { b.y, b.x };
-    }
-
-    if (a.x > b.x)
-        std::swap (a, b);
-
-    const float length = b.x - a.x;
-    const float slope = length > 1.0e-6f ? (b.y - a.y) / length : 0.0f;
-    const float half = 0.5f * width * std::sqrt (1.0f + slope * slope);
-    const int first = (int) std::ceil (a.x - 0.5f), last = (int) std::floor (b.x - 0.5f);
-
-    for (int column = first; column <= last; ++column)
-    {
-        const float centre = a.y + slope * ((float) column + 0.5f - a.x);
-        const float top = centre - half, bottom = centre + half;
-
-        for (int row = (int) std::floor (top); (float) row < bottom; ++row)
-        {
-            const float coverage = std::min (bottom, (float) row + 1.0f) - std::max (top, (float) row);
-
-            if (steep)
-                mask.put (row, column, coverage * alpha);
-            else
-                mask.put (column, row, coverage * alpha);
-        }
-    }
-}
-} // namespace
-
-void drawLinePicture (FlowLineBuffer& buffer, int artWidth, int artHeight, juce::Colour colour, float alphaScale,
-                      float pixelScale)
-{
-    pixelScale = juce::jlimit (0.25f, 8.0f, pixelScale);
-    const int width = juce::roundToInt ((float) artWidth * pixelScale);
-    const int height = juce::roundToInt ((float) artHeight * pixelScale);
-    auto& picture = buffer.picture;
-
-    auto& tiles = buffer.drawnTiles;
-
-    if (! picture.isValid() || picture.getWidth() != width || picture.getHeight() != height)
-    {
-        picture = juce::Image (juce::Image::ARGB, width, height, true);
-    }
-    else
-    {
-        // Everything the previous picture drew lies in its drawn tiles.
-        const juce::Image::BitmapData data (picture, juce::Image::BitmapData::writeOnly);
-
-        for (int row = 0; row < tiles.getRows(); ++row)
-        {
-            for (int column = 0; column < tiles.getColumns(); ++column)
-            {
-                if (! tiles.isMarked (column, row))
-                    continue;
-
-                const auto tile = tiles.tileBounds (column, row);
-
-                for (int y = tile.getY(); y < tile.getBottom(); ++y)
-                    std::memset (data.getPixelPointer (tile.getX(), y), 0, (size_t) (tile.getWidth() * data.pixelStride));
-            }
-        }
-    }
-
-    buffer.pictureScale = pixelScale;
-    tiles.reset (width, height);
-
-    {
-        CoverageWriter writer (picture, tiles, colour);
-
-        for (const auto& line : buffer.lines)
-        {
-            if (! line.visible || line.path.isEmpty())
+            if (! done)
                 continue;
 
-            const float alpha = juce::jlimit (0.0f, 1.0f, line.alpha * alphaScale);
-            juce::Path::Iterator it (line.path);
-            juce::Point<float> previous;
-
-            while (it.next())
+            // A line that has been inside the area is drawn; one that never was is hidden.
+            if (! entered[(size_t) lane] || line.points.size() < 2)
             {
-                const juce::Point<float> p (it.x1 * pixelScale, it.y1 * pixelScale);
-
-                if (it.elementType == juce::Path::Iterator::lineTo)
-                    drawSegment (writer, previous, p, line.width * pixelScale, alpha);
-
-                previous = p;
+                line.points.clear();
+                line.visible = false;
             }
+
+            if (stop.load (std::memory_order_relaxed))
+                return false;
+
+            startNextLine (lane);
+            lanesChanged = true;
         }
+
+        if (lanesChanged)
+            updateMostOctaves();
     }
 
-    juce::Graphics g (picture);
-    g.addTransform (juce::AffineTransform::scale (pixelScale));
-
-    for (const auto& line : buffer.lines)
-    {
-        if (line.markerKind <= 0)
-            continue;
-
-        g.setColour (colour.withMultipliedAlpha (juce::jlimit (0.0f, 1.0f, line.alpha * alphaScale)));
-        drawLineMarker (g, line.seedX, line.seedY, line.markerSize, line.width, line.markerKind);
-
-        // The marker's shape, its outline and a pixel of anti-aliasing around them.
-        const float reach = line.markerSize + line.width + 1.0f;
-        tiles.markArea ((juce::Rectangle<float> (line.seedX - reach, line.seedY - reach, 2.0f * reach, 2.0f * reach) * pixelScale)
-                            .getSmallestIntegerContainer().expanded (1));
-    }
+    return true;
 }
 
-juce::RectangleList<int> changedArea (const FlowLineBuffer& now, const FlowLineBuffer& before)
-{
-    const auto& a = now.picture;
-    const auto& b = before.picture;
-
-    if (! a.isValid())
-        return {};
-
-    const float scale = now.pictureScale;
-    const auto toArt = [scale] (juce::Rectangle<int> r)
-    {
-        return (r.toFloat() / scale).getSmallestIntegerContainer();
-    };
-
-    if (! b.isValid() || a.getBounds() != b.getBounds() || scale != before.pictureScale)
-        return toArt (a.getBounds());
-
-    // A tile neither picture drew into is clear in both.
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-    PictureTiles changed;
-    changed.reset (a.getWidth(), a.getHeight());
-    const auto& tilesA = now.drawnTiles;
-    const auto& tilesB = before.drawnTiles;
-
-    for (int row = 0; row < tilesA.getRows(); ++row)
-    {
-        for (int column = 0; column < tilesA.getColumns(); ++column)
-        {
-            if (! (tilesA.isMarked (column, row) || tilesB.isMarked (column, row)))
-                continue;
-
-            const auto tile = tilesA.tileBounds (column, row);
-            const auto bytes = (size_t) (tile.getWidth() * da.pixelStride);
-
-            for (int y = tile.getY(); y < tile.getBottom(); ++y)
-            {
-                if (std::memcmp (da.getPixelPointer (tile.getX(), y), db.getPixelPointer (tile.getX(), y), bytes) != 0)
-                {
-                    changed.markArea (tile);
-                    break;
-                }
-            }
-        }
-    }
-
-    juce::RectangleList<int> area;
-
-    // Each rectangle costs the repaint a blit and the renderer some clipping work: a gap of up to
-    // four unchanged tiles is cheaper to repaint along with its neighbours.
-    constexpr int joinGap = 4;
-
-    for (const auto& r : changed.toRectangles (joinGap))
-        area.add (toArt (r));
-
-    return area;
-}
-
-void drawLineMarker (juce::Graphics& g, float x, float y, float r, float lineWidth, int kind)
-{
-    const juce::Rectangle<float> box (x - r, y - r, 2.0f * r, 2.0f * r);
-
-    const auto diamond = [&]
-    {
-        juce::Path d;
-        d.startNewSubPath (x, y - r);
-        d.lineTo (x + r, y);
-        d.lineTo (x, y + r);
-        d.lineTo (x - r, y);
-        d.closeSubPath();
-        return d;
-    };
-
-    switch (kind)
-    {
-        case 1: g.fillEllipse (box); break;
-        case 2: g.drawEllipse (box, lineWidth); break;
-        case 3: g.fillRect (box); break;
-        case 4: g.drawRect (box, lineWidth); break;
-        case 5: g.fillPath (diamond()); break;
-        case 6: g.strokePath (diamond(), juce::PathStrokeType (lineWidth)); break;
-        case 7:
-            g.strokePath (diamond(), juce::PathStrokeType (lineWidth));
-            g.fillEllipse (x - r / 4.0f, y - r / 4.0f, r / 2.0f, r / 2.0f);
-            break;
-        default: break;
-    }
-}
 
 } // namespace bo::gui

@@ -150,10 +150,11 @@ float flowAngleAt (const FlowSnapshot& field, float x, float y, int octaves, boo
 void traceFlowLine (const FlowSnapshot& field, juce::Point<float> start, int steps, float stepLength,
                     int octaves, bool backward, std::vector<juce::Point<float>>& points);
 
-/** One traced line, ready to paint. */
+/** One traced line, ready to draw: the points of its one run of straight segments (none for a
+    line that is not drawn), its look and its seed point, where its marker sits. */
 struct FlowLineRecord
 {
-    juce::Path path;
+    std::vector<juce::Point<float>> points;
     float alpha = 0.0f;
     float width = 1.0f;
     float seedX = 0.0f, seedY = 0.0f;
@@ -162,83 +163,13 @@ struct FlowLineRecord
     bool visible = true;
 };
 
-/** A mark for every square tile of a picture: the tiles something was drawn into, or the tiles in
-    which two pictures differ. The lines cover a few percent of the art, so clearing, comparing
-    and repainting only marked tiles saves most of the work. */
-class PictureTiles
-{
-public:
-    static constexpr int tileSize = 16;
+/** Traces every flow line of the snapshot into the records (one per line, lineCount of them, at
+    most maxFlowLines), reusing their point storage from render to render. Returns false, leaving
+    the records half done, when the stop flag is raised; true when every line is traced.
 
-    /** Clears every mark, for a picture of the given size in pixels. */
-    void reset (int pictureWidth, int pictureHeight);
-
-    void markPixel (int x, int y) noexcept
-    {
-        marks[(size_t) ((y / tileSize) * columns + x / tileSize)] = 1;
-    }
-
-    /** Marks every tile the area touches; the part outside the picture is ignored. */
-    void markArea (juce::Rectangle<int> area) noexcept;
-
-    bool isMarked (int column, int row) const noexcept { return marks[(size_t) (row * columns + column)] != 0; }
-    bool isEmpty() const noexcept;
-    int getColumns() const noexcept { return columns; }
-    int getRows() const noexcept    { return rows; }
-
-    /** The pixels from the first to the last marked column over the given rows (empty when none
-        is marked), in full tile rows cut to the picture. */
-    juce::Rectangle<int> markedSpan (int firstRow, int lastRow) const noexcept;
-
-    /** The pixels of a tile, cut to the picture. */
-    juce::Rectangle<int> tileBounds (int column, int row) const noexcept;
-
-    /** The marked tiles as pixel rectangles cut to the picture, each run of marked tiles in a row
-        as one rectangle; runs with at most joinGap unmarked tiles between them count as one. */
-    juce::RectangleList<int> toRectangles (int joinGap = 0) const;
-
-private:
-    int width = 0, height = 0, columns = 0, rows = 0;
-    std::vector<std::uint8_t> marks;
-};
-
-/** One picture of flow lines: the traced records, the area they were traced for, the image the
-    worker drew them into (which paint only copies), its pixels per art pixel, and the tiles
-    anything was drawn into. */
-struct FlowLineBuffer
-{
-    std::vector<FlowLineRecord> lines;
-    FlowArea area;
-    juce::Image picture;
-    float pictureScale = 1.0f;
-    PictureTiles drawnTiles;
-    bool completed = false;
-};
-
-/** Traces every flow line of the snapshot into the buffer, reusing its records and paths. Returns
-    early, leaving the buffer as it is, when the stop flag is raised; marks it completed otherwise.
-    The points vector is scratch space kept by the caller between renders. */
-void renderLines (FlowLineBuffer& buffer, const FlowSnapshot& snapshot,
-                  const std::atomic<bool>& stop, std::vector<juce::Point<float>>& points);
-
-/** Draws every record of the buffer into its picture, an ARGB image of the art's size (width x
-    height) times pixelScale, cleared first, in the colour with its alpha multiplied by the record's
-    alpha and by alphaScale: each visible line as an anti-aliased stroke of its width, then every
-    line's marker. Overlapping strokes keep the larger coverage, so the joints between a line's
-    steps show no seams. Run on the worker after renderLines: copying the finished picture is all
-    paint has to do, and at the display's pixel scale the lines stay as sharp as drawn strokes.
-    Only the tiles the previous picture drew into are cleared; the buffer's drawn tiles then mark
-    every tile this picture draws into. */
-void drawLinePicture (FlowLineBuffer& buffer, int width, int height, juce::Colour colour, float alphaScale,
-                      float pixelScale = 1.0f);
-
-/** The part of the art (in art pixels, whole tiles) in which the picture now differs from the
-    picture before: the tiles that differ by at least one pixel, or the whole picture when the two
-    differ in size or scale. */
-juce::RectangleList<int> changedArea (const FlowLineBuffer& now, const FlowLineBuffer& before);
-
-/** Draws a flow-line marker: 0 none, 1 filled circle, 2 circle outline, 3 filled square, 4 square
-    outline, 5 filled diamond, 6 diamond outline, 7 diamond outline with a dot; size r around (x, y). */
-void drawLineMarker (juce::Graphics& g, float x, float y, float r, float lineWidth, int kind);
+    Four lines are traced side by side on vector registers, each step of each line with the same
+    single-precision operations in the same order as flowAngleAt and traceFlowLine, so every line
+    comes out exactly as traced alone. */
+bool renderLines (std::vector<FlowLineRecord>& lines, const FlowSnapshot& snapshot, const std::atomic<bool>& stop);
 
 } // namespace bo::gui

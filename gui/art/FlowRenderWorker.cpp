@@ -72,8 +72,8 @@ void FlowRenderWorker::stop()
 void FlowRenderWorker::renderLoop()
 {
     FlowSnapshot local;
-    std::vector<juce::Point<float>> points;
-    points.reserve (1024);
+    std::vector<FlowLineRecord> traced;
+    juce::RectangleList<int> changed;
 
     for (;;)
     {
@@ -98,29 +98,22 @@ void FlowRenderWorker::renderLoop()
 
         const auto cpuStart = threadCpuSeconds();
 
-        // Only this thread writes the back buffer, and paint never reads it.
-        auto& back = buffers[(size_t) backIndex];
-        renderLines (back, local, stopFlag, points);
-
-        if (stopFlag)
+        if (! renderLines (traced, local, stopFlag))
             return;
 
-        juce::RectangleList<int> changed;
+        // Only this thread writes the pictures, and paint only reads the front one, so the back
+        // one is brought up to date without the lock.
+        changed.clear();
+        const FlowPictures::Style style { local.surfaceWidth, local.surfaceHeight, local.pixelScale, local.colour,
+                                          0.5f + 0.5f * local.level };
 
-        if (local.surfaceWidth > 0 && local.surfaceHeight > 0)
-        {
-            drawLinePicture (back, local.surfaceWidth, local.surfaceHeight, local.colour, 0.5f + 0.5f * local.level,
-                             local.pixelScale);
-
-            // Paint only reads the front buffer, and only this thread writes either, so it can be
-            // compared without the lock.
-            changed = changedArea (back, buffers[(size_t) frontIndex]);
-        }
-
+        if (local.surfaceWidth > 0 && local.surfaceHeight > 0
+            && pictures.update (traced, local.area, style, redrawTolerance.load(), changed))
         {
             const std::lock_guard<std::mutex> lock (bufferMutex);
-            std::swap (frontIndex, backIndex);
+            pictures.swap();
             changedSinceTaken.add (changed);
+            ++newPictures;
         }
 
         renderCpuSeconds = renderCpuSeconds.load() + threadCpuSeconds() - cpuStart;

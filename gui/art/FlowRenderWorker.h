@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/art/FlowField.h"
+#include "gui/art/FlowPicture.h"
 
 #include <array>
 #include <atomic>
@@ -11,9 +11,12 @@
 namespace bo::gui
 {
 
-/** The parameter art's background thread: traces and draws the flow lines of the newest snapshot
-    into a back buffer and swaps it to the front, so paint only copies a finished picture; it also
-    keeps the part of the art each new picture changed, so the art repaints only that.
+/** The parameter art's background thread: traces the flow lines of the newest snapshot, brings
+    the back picture up to them and swaps it to the front, so paint only copies a finished
+    picture; it also keeps the part of the art each new picture changed, so the art repaints only
+    that. A line is drawn again only once it would move by more than the redraw tolerance (half a
+    device pixel) or change its alpha by more than half a step (see FlowPictures); a render in
+    which no line would is finished without a new picture.
 
     One per art component, started by its constructor and stopped (joined) by its destructor, so the
     thread never outlives the buffers it writes. Requests are one flag: requests made while a render
@@ -40,8 +43,12 @@ public:
     void withFrontBuffer (Fn&& fn) const
     {
         const std::lock_guard<std::mutex> lock (bufferMutex);
-        fn (buffers[(size_t) frontIndex]);
+        fn (pictures.front());
     }
+
+    /** How far, in device pixels, a line may move from where it was drawn before it is drawn
+        again; 0 draws every line that moved at all (test seam: full-rate pictures). */
+    void setRedrawTolerance (float devicePixels) noexcept { redrawTolerance = devicePixels; }
 
     /** The part of the art (in its pixels) whose picture changed in the renders finished since the
         last call; the list starts empty again. */
@@ -52,8 +59,10 @@ public:
 
     bool isRunning() const noexcept          { return running.load(); }
 
-    /** Renders finished since construction (test and benchmark seam). */
+    /** Renders finished since construction, with or without a new picture (test and benchmark
+        seam), and the renders that brought a new picture. */
     int getCompletedRenders() const noexcept { return completedRenders.load(); }
+    int getNewPictures() const noexcept      { return newPictures.load(); }
 
     /** CPU time the worker thread spent rendering since construction, in seconds (benchmark seam). */
     double getRenderCpuSeconds() const noexcept { return renderCpuSeconds.load(); }
@@ -69,14 +78,14 @@ private:
     FlowSnapshot snapshot;
 
     mutable std::mutex bufferMutex;
-    std::array<FlowLineBuffer, 2> buffers;
-    int frontIndex = 0, backIndex = 1;
+    FlowPictures pictures;      // the front picture is read under bufferMutex; only this thread writes
     juce::RectangleList<int> changedSinceTaken;
+    std::atomic<float> redrawTolerance { 0.5f };
 
     std::mutex wakeMutex;
     std::condition_variable wake;
     std::atomic<bool> running { false }, renderRequested { false }, stopFlag { false };
-    std::atomic<int> completedRenders { 0 };
+    std::atomic<int> completedRenders { 0 }, newPictures { 0 };
     std::atomic<double> renderCpuSeconds { 0.0 };
     std::thread thread;
     static inline std::atomic<int> liveThreads { 0 };

@@ -161,8 +161,6 @@ void ParameterArtComponent::tick (juce::uint32 nowMs)
     if (! SharedTimer::isOnScreen (*this))
         return;
 
-    worker.requestRender();
-
     // The lines change only where the renders finished since the last tick changed the picture.
     // The user's seed lines follow the component's own state and may move anywhere, so with seeds
     // everything uncovered is repainted.
@@ -178,6 +176,8 @@ void ParameterArtComponent::tick (juce::uint32 nowMs)
 
     for (const auto& r : lastTickRepaint)
         repaint (r);
+
+    worker.requestRender();
 }
 
 FlowSnapshot ParameterArtComponent::currentField() const

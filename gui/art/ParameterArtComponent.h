@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/SharedTimer.h"
 #include "gui/art/FlowField.h"
 #include "gui/art/FlowRenderWorker.h"
 
@@ -29,10 +30,14 @@ namespace bo::gui
 
     The flow lines are traced and drawn by a render worker thread owned by the component, from a
     snapshot the 40 ms timer takes; paint only copies the finished picture, and the timer repaints
-    only where the picture changed. While hidden the component stops its timer
-    and the worker sleeps, so disabled art costs nothing. Message thread only. */
+    only where the picture changed. The worker draws a line again only when it would move by more
+    than half a device pixel (or change its alpha by more than half a step), so lines at rest are
+    redrawn a few times a second while anything that moves visibly is drawn on every tick. The
+    timer is one of the shared display clocks, which tick from the window's vertical blank. While
+    hidden the component stops its timer and the worker sleeps, so disabled art costs nothing.
+    Message thread only. */
 class ParameterArtComponent : public juce::Component,
-                              public juce::Timer
+                              public SharedTimer
 {
 public:
     explicit ParameterArtComponent (boCustomLookAndFeel& lookAndFeelToUse);
@@ -52,8 +57,9 @@ public:
     // Test and benchmark seams: the tick at a given system millisecond time, and the state it moves.
 
     /** One timer tick at the given time of the system millisecond counter (timerCallback passes
-        the current time): clocks, features, smoothing, snapshot, and, while showing, a render
-        request and a repaint of the uncovered part of what the finished renders changed. */
+        the current time): clocks, features, smoothing, snapshot, and, while showing, a repaint of
+        the uncovered part of what the renders finished since the last tick changed, and a render
+        request for the new snapshot (its picture shows at the next tick). */
     void tick (juce::uint32 nowMs);
 
     /** Asks the worker for a picture of the newest snapshot (the tick does so while showing). */
@@ -80,8 +86,8 @@ public:
     /** The area no panel covers: the local bounds minus every exclusion area. */
     juce::RectangleList<int> getUncoveredRegion() const;
 
-    /** What the last tick repainted: the uncovered part of where the picture changed since the
-        tick before (of everything, while there are seed points). */
+    /** What the last tick repainted: the uncovered part of where the renders finished since the
+        tick before changed the picture (of everything, while there are seed points). */
     const juce::RectangleList<int>& getLastTickRepaint() const noexcept { return lastTickRepaint; }
 
     /** Index of the seed nearest the point and strictly closer than the radius (the lower index on

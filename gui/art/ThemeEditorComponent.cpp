@@ -1,6 +1,7 @@
 #include "gui/art/ThemeEditorComponent.h"
 
 #include "core/SettingsManager.h"
+#include "gui/FileDialogStart.h"
 #include "gui/Theme.h"
 #include "gui/boCustomLookAndFeel.h"
 
@@ -277,18 +278,15 @@ void ThemeEditorComponent::deleteThemeAnswered (int result)
 //==================================================================================================
 juce::File ThemeEditorComponent::getChooserStartFolder()
 {
-    const auto last = SettingsManager::getInstance().getLastThemeDirectory();
-
-    if (last.isNotEmpty() && juce::File::isAbsolutePath (last) && juce::File (last).isDirectory())
-        return juce::File (last);
-
-    return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    return existingFolderFor (SettingsManager::getInstance().getLastThemeDirectory(),
+                              juce::File::getSpecialLocation (juce::File::userDesktopDirectory));
 }
 
-void ThemeEditorComponent::launchChooser (const juce::String& title, int chooserFlags, std::function<void (const juce::File&)> handler)
+void ThemeEditorComponent::launchChooser (const juce::String& title, const juce::File& start, int chooserFlags,
+                                          std::function<void (const juce::File&)> handler)
 {
     // A new chooser replaces (and so cancels) one still open.
-    chooser = std::make_unique<juce::FileChooser> (title, getChooserStartFolder(), "*.thm", true);
+    chooser = std::make_unique<juce::FileChooser> (title, start, "*.thm", true);
     chooser->launchAsync (chooserFlags, [safe = juce::WeakReference<ThemeEditorComponent> (this), handler] (const juce::FileChooser& fc)
     {
         if (safe.get() != nullptr)
@@ -298,13 +296,14 @@ void ThemeEditorComponent::launchChooser (const juce::String& title, int chooser
 
 void ThemeEditorComponent::saveThemeAs()
 {
-    launchChooser ("Save Theme As...", juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+    launchChooser ("Save Theme As...", proposedSaveFile (getChooserStartFolder(), "theme.thm"),
+                   juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
                    [this] (const juce::File& f) { saveThemeTo (f); });
 }
 
 void ThemeEditorComponent::loadTheme()
 {
-    launchChooser ("Load Theme...", juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+    launchChooser ("Load Theme...", getChooserStartFolder(), juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                    [this] (const juce::File& f) { loadThemeFrom (f); });
 }
 

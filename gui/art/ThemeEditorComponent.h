@@ -67,7 +67,8 @@ public:
     void saveThemeTo (const juce::File& chosen);
     void loadThemeFrom (const juce::File& chosen);
 
-    /** Where the choosers open: the last theme folder when it still exists, else the desktop. */
+    /** Where the choosers open: the last theme folder when it still exists, else the desktop,
+        else (no desktop folder either) the home folder. Save As proposes "theme.thm" there. */
     static juce::File getChooserStartFolder();
 
     /** How the delete question is asked: shows it and later calls the answer function with the
@@ -104,7 +105,8 @@ private:
                        std::function<void (juce::Colour)> setter);
     void recolourRows (bool markedOnly, const std::function<juce::Colour (juce::Colour)>& recolour);
     void rememberFolderOf (const juce::File& chosen);
-    void launchChooser (const juce::String& title, int chooserFlags, std::function<void (const juce::File&)> handler);
+    void launchChooser (const juce::String& title, const juce::File& start, int chooserFlags,
+                        std::function<void (const juce::File&)> handler);
 
     boCustomLookAndFeel& lookAndFeel;
     std::array<std::unique_ptr<ColourRow>, numColourRows> colourRows;

@@ -79,6 +79,16 @@ void boModulationManager::registerRotarySlider (bo::gui::TwoValueRotarySlider* s
     slider->onModulationToggle = [this] (const juce::String& parameterId) { toggleModulation (parameterId); };
 }
 
+void boModulationManager::setRefreshDrivenByEditor (bool driven)
+{
+    editorsDrivingRefresh = std::max (0, editorsDrivingRefresh + (driven ? 1 : -1));
+
+    if (editorsDrivingRefresh > 0)
+        stopTimer();
+    else if (tree != nullptr && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimerHz (30);
+}
+
 void boModulationManager::timerCallback()
 {
     refresh (true);

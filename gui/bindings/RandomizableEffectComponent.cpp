@@ -23,6 +23,29 @@ void RandomizableEffectComponent::setParameterMenuCallback (gestures::ParameterM
         giveParameterMenuCallback (*this, parameterMenuCallback);
 }
 
+void RandomizableEffectComponent::configureFromContext()
+{
+    if (! ownerContext.has_value())
+        return;
+
+    parameterStore = ownerContext->store;
+    configureControls();
+}
+
+void RandomizableEffectComponent::connectFromContext()
+{
+    if (! ownerContext.has_value())
+        return;
+
+    setRandomization (ownerContext->lockMap, ownerContext->registry);
+
+    if (ownerContext->modulationManager != nullptr)
+        setModulationManager (ownerContext->modulationManager);
+
+    if (ownerContext->parameterMenu)
+        setParameterMenuCallback (ownerContext->parameterMenu);
+}
+
 void RandomizableEffectComponent::registerSlider (boRandomizableSlider*, const juce::String&) {}
 void RandomizableEffectComponent::registerButton (juce::Button*, const juce::String&) {}
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "PanelContext.h"
 #include "RandomizationRegistry.h"
 #include "gui/controls/ControlGestures.h"
 #include "gui/controls/ParameterDefaults.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <optional>
 
 class boModulationManager;
 class boRandomizableSlider;
@@ -15,6 +17,7 @@ class boRandomizableComboBox;
 namespace bo::gui
 {
 
+class ControlTable;
 class TwoValueRotarySlider;
 
 /** Gives a control its randomisation data: the lock map, the id, the default read from the
@@ -41,8 +44,12 @@ void prepareControl (TwoValueRotarySlider&, RandomizableMap* lockMap, const juce
     (after attach: it reads defaults from the parameters), setModulationManager and
     setParameterMenuCallback.
 
-    A panel's setRandomization gives every control its randomisation data and registers it. The
-    protected helpers do the per-control part the same way for every panel:
+    An owner that made the panel with a PanelContext runs these steps from it: the panel's attach,
+    then configureFromContext; once every panel of its group is bound, connectFromContext.
+
+    A panel declares its controls once, in a ControlTable, whose loops do the per-control part of
+    attach, configureControls, setRandomization and resetToDefaults the same way for every panel
+    (the table registers itself here). Views without a table use the protected helpers instead:
 
         prepareControl (mixKnob, prefix + "Mix", tags, parameters);   // lock map, id, default, tags
         registerControl (mixKnob);                                      // with the registry
@@ -54,6 +61,8 @@ class RandomizableEffectComponent : public juce::Component
 {
 public:
     RandomizableEffectComponent() = default;
+    /** A panel made with its owner's context (see PanelContext). */
+    explicit RandomizableEffectComponent (const PanelContext& context) : ownerContext (context) {}
     ~RandomizableEffectComponent() override = default;
 
     RandomizableMap* lockMap = nullptr;
@@ -93,6 +102,22 @@ public:
     virtual void registerButton (juce::Button* button, const juce::String& parameterId = {});
 
     //==============================================================================================
+    /** The owner's steps that follow the panel's attach, with what the context holds: the
+        parameter store, then configureControls. */
+    void configureFromContext();
+
+    /** The owner's later steps, with what the context holds: setRandomization (lock map,
+        registry), then setModulationManager and setParameterMenuCallback when the context has a
+        manager and a function. */
+    void connectFromContext();
+
+    /** The context the owner made the panel with (none for a panel made without one). */
+    const std::optional<PanelContext>& getContext() const noexcept { return ownerContext; }
+
+    /** The panel's control table (null for a panel without one). */
+    const ControlTable* getControlTable() const noexcept { return controlTable; }
+
+    //==============================================================================================
     /** Hands the function to every randomisable control among the component's descendants. */
     static void giveParameterMenuCallback (juce::Component& root, const gestures::ParameterMenuCallback& callback);
 
@@ -126,7 +151,13 @@ protected:
     void registerControl (boRandomizableComboBox&);
     void registerControl (TwoValueRotarySlider&);
 
+    /** Set by the panel's ControlTable while it exists. */
+    ControlTable* controlTable = nullptr;
+
 private:
+    friend class ControlTable;
+    const std::optional<PanelContext> ownerContext;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RandomizableEffectComponent)
 };
 

@@ -48,9 +48,9 @@ void HpLpControl::attach (juce::AudioProcessorValueTreeState& tree, const juce::
     rangeAttachment.reset();
     qAttachment.reset();
 
-    rangeAttachment = std::make_unique<gui::TwoValueRotarySliderAttachment> (tree, prefix + "HPFFreq", prefix + "LPFFreq", rangeSlider);
+    rangeAttachment = std::make_unique<gui::TwoValueRotarySliderAttachment> (tree, getLowId(), getHighId(), rangeSlider);
 
-    if (auto* q = tree.getParameter (prefix + "FilterQ"))
+    if (auto* q = tree.getParameter (getQId()))
         qAttachment = std::make_unique<juce::SliderParameterAttachment> (*q, qSlider);
 }
 
@@ -69,8 +69,8 @@ void HpLpControl::resetToDefaults()
     if (parameters == nullptr)
         return;
 
-    gui::resetToDefault (rangeSlider, prefix + "HPFFreq", prefix + "LPFFreq", parameters);
-    gui::resetToDefault (qSlider, prefix + "FilterQ", parameters);
+    gui::resetToDefault (rangeSlider, getLowId(), getHighId(), parameters);
+    gui::resetToDefault (qSlider, getQId(), parameters);
 }
 
 void HpLpControl::resized()

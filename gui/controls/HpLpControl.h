@@ -43,6 +43,11 @@ public:
 
     const juce::String& getPrefix() const noexcept { return prefix; }
 
+    /** The ids of the bound filter: the range's low (high-pass) and high (low-pass) ends and Q. */
+    juce::String getLowId() const  { return prefix + "HPFFreq"; }
+    juce::String getHighId() const { return prefix + "LPFFreq"; }
+    juce::String getQId() const    { return prefix + "FilterQ"; }
+
     void resized() override;
 
 private:

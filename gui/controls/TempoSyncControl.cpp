@@ -100,6 +100,19 @@ void TempoSyncControl::installNoteNames()
     }
 }
 
+std::array<TempoSyncControl::BoundKnob, 4> TempoSyncControl::getBoundKnobs()
+{
+    return { { { &leftRateSlider, leftRateId }, { &rightRateSlider, rightRateId },
+               { &leftNoteSlider, leftNoteId }, { &rightNoteSlider, rightNoteId } } };
+}
+
+juce::StringArray TempoSyncControl::getBoundIds() const
+{
+    juce::StringArray ids { leftRateId, rightRateId, leftNoteId, rightNoteId, syncId, linkParameterId };
+    ids.removeEmptyStrings();
+    return ids;
+}
+
 const juce::StringArray& TempoSyncControl::getNoteValueNames()
 {
     return NoteValues::names();
@@ -139,6 +152,10 @@ void TempoSyncControl::attach (juce::AudioProcessorValueTreeState& tree, const j
     const juce::String rateSuffix = mode == DelayTime ? "Time" : "Rate";
     leftRateId = leftPrefix + rateSuffix;
     rightRateId = rightPrefix + rateSuffix;
+    leftNoteId = leftPrefix + "NoteValue";
+    rightNoteId = rightPrefix + "NoteValue";
+    syncId = tempoSyncId;
+    linkParameterId = linkId;
 
     const auto attachKnob = [&tree] (std::unique_ptr<juce::SliderParameterAttachment>& attachment, juce::Slider& knob, const juce::String& id)
     {
@@ -150,8 +167,8 @@ void TempoSyncControl::attach (juce::AudioProcessorValueTreeState& tree, const j
 
     attachKnob (leftRateAttachment, leftRateSlider, leftRateId);
     attachKnob (rightRateAttachment, rightRateSlider, rightRateId);
-    attachKnob (leftNoteAttachment, leftNoteSlider, leftPrefix + "NoteValue");
-    attachKnob (rightNoteAttachment, rightNoteSlider, rightPrefix + "NoteValue");
+    attachKnob (leftNoteAttachment, leftNoteSlider, leftNoteId);
+    attachKnob (rightNoteAttachment, rightNoteSlider, rightNoteId);
     installNoteNames();
 
     // The attachment's first update clicks the toggle when the stored value is on, which runs the

@@ -4,6 +4,7 @@
 #include "gui/SvgIconButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -53,6 +54,18 @@ public:
     /** The rate (time) knobs back to their parameters' defaults; note knobs and toggles stay. */
     void resetToDefaults();
 
+    /** A knob with the id attach bound it to (empty before attach). */
+    struct BoundKnob { boRandomizableSlider* knob; juce::String parameterId; };
+
+    /** Left rate (time), right rate (time), left note, right note. */
+    std::array<BoundKnob, 4> getBoundKnobs();
+
+    /** The ids of the four knobs, in that order (empty before attach). */
+    juce::StringArray getKnobIds() const { return { leftRateId, rightRateId, leftNoteId, rightNoteId }; }
+
+    /** Every id attach bound: the four knobs', the tempo sync's and the link's (when given). */
+    juce::StringArray getBoundIds() const;
+
     /** The shared note-value names, index 0 ("4/1") to 15 ("1/32"). */
     static const juce::StringArray& getNoteValueNames();
 
@@ -100,7 +113,7 @@ private:
     bool linked, tempoSync = false, propagating = false, attaching = false;
     std::function<double()> bpmGetter;
     juce::AudioProcessorValueTreeState* parameters = nullptr;
-    juce::String leftRateId, rightRateId;
+    juce::String leftRateId, rightRateId, leftNoteId, rightNoteId, syncId, linkParameterId;
     float minRate = 0.1f, maxRate = 10.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TempoSyncControl)

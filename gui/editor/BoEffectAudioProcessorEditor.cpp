@@ -5,6 +5,7 @@
 #include "core/SettingsManager.h"
 #include "gui/CallOut.h"
 #include "gui/bindings/RandomizableEffectComponent.h"
+#include "gui/editor/X11WindowPlacement.h"
 
 namespace
 {
@@ -23,23 +24,79 @@ namespace
             : juce::DocumentWindow ("Theme Editor", lookAndFeelToUse.backgroundColour, juce::DocumentWindow::closeButton, true),
               lookAndFeel (&lookAndFeelToUse)
         {
-            // The native title bar first: the window then fits its frame around the content.
-            setUsingNativeTitleBar (true);
+            // The title bar first: the window then fits its frame around the content. The native
+            // one where a window manager draws it; with none running, a native title bar is no
+            // title bar at all, and the framework's own keeps the close button and a place to drag.
+            setUsingNativeTitleBar (bo::gui::x11::windowManagerRunning());
             auto editorContent = bo::gui::createThemeEditorContent (lookAndFeelToUse, std::move (onApplied), std::move (onFolderChosen));
             editorContent->setSize (450, 810);
             setContentOwned (editorContent.release(), true);
             setResizable (true, true);
             setResizeLimits (350, 400, 800, 1200);
-            centreWithSize (getWidth(), getHeight());
+
+            // Centred in the usable area and no larger than it; the window manager's frame is
+            // known once the window shows, and fitOnScreen then makes room for it.
+            const auto area = bo::gui::screenfit::usableAreaAround (getParentMonitorArea());
+            const auto size = limitedSize (area.getWidth(), area.getHeight());
+            setBounds (area.isEmpty() ? getBounds().withSize (size.x, size.y) : area.withSizeKeepingCentre (size.x, size.y));
             setVisible (true);
             setAlwaysOnTop (true);
+            screenFit.start();
         }
 
-        void paint (juce::Graphics& g) override         { g.fillAll (lookAndFeel->backgroundColour); }
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (lookAndFeel->backgroundColour);
+
+            // The framework's own title bar, where it stands in for a native one.
+            if (! isUsingNativeTitleBar())
+            {
+                const juce::Graphics::ScopedSaveState state (g);
+                g.reduceClipRegion (getTitleBarArea());
+                juce::DocumentWindow::paint (g);
+            }
+        }
+
         void closeButtonPressed() override              { delete this; }
 
+        /** The whole window, frame included, inside the usable area of its display: smaller
+            (within its limits) when it does not fit, then moved in. The rows scroll in what is left. */
+        void fitOnScreen()
+        {
+            const auto placement = bo::gui::screenfit::measure (*this);
+
+            if (! placement)
+                return;
+
+            const auto& frame = placement->frame;
+            const auto size = limitedSize (placement->usable.getWidth() - frame.getLeftAndRight(),
+                                           placement->usable.getHeight() - frame.getTopAndBottom());
+
+            if (size.x != getWidth() || size.y != getHeight())
+                setSize (size.x, size.y);
+
+            const auto offset = bo::gui::screenfit::offsetInto (frame.addedTo (getScreenBounds()), placement->usable);
+
+            if (! offset.isOrigin())
+                setTopLeftPosition (getPosition() + offset);
+        }
+
     private:
+        /** The window's size at most width x height, within its limits. */
+        juce::Point<int> limitedSize (int width, int height)
+        {
+            auto* limits = getConstrainer();
+            const auto w = juce::jmin (getWidth(), width), h = juce::jmin (getHeight(), height);
+
+            if (limits == nullptr)
+                return { w, h };
+
+            return { juce::jlimit (limits->getMinimumWidth(), limits->getMaximumWidth(), w),
+                     juce::jlimit (limits->getMinimumHeight(), limits->getMaximumHeight(), h) };
+        }
+
         boCustomLookAndFeel* lookAndFeel;
+        bo::gui::screenfit::FitWatch screenFit { *this, nullptr, [this] (bool) { fitOnScreen(); } };
     };
 
     /** Sets the look and feel of the component and of everything below it to none. */
@@ -77,12 +134,26 @@ float BoEffectAudioProcessorEditor::initialScaleFor (const juce::Displays::Displ
         return 1.0f;
 
     const auto area = around.subtractedFrom (display->userArea);
+    return stepScaleFor (area.getWidth(), area.getHeight());
+}
 
+float BoEffectAudioProcessorEditor::stepScaleFor (int width, int height) noexcept
+{
     for (int n = 100; n >= 55; n -= 5)
-        if (area.getWidth() >= 14 * n && area.getHeight() >= (designHeight * n) / 100)
+        if (width >= 14 * n && height >= (designHeight * n) / 100)
             return (float) n / 100.0f;
 
     return 0.5f;
+}
+
+float BoEffectAudioProcessorEditor::scaleToFitRoom (float current, juce::Point<int> room, bool inSteps) noexcept
+{
+    if (truncated ((float) designWidth * current) <= room.x && truncated ((float) designHeight * current) <= room.y)
+        return current;
+
+    const auto fitting = inSteps ? stepScaleFor (room.x, room.y)
+                                 : juce::jmin ((float) room.x / (float) designWidth, (float) room.y / (float) designHeight);
+    return juce::jmax (0.5f, juce::jmin (current, fitting));
 }
 
 BoEffectAudioProcessorEditor::BoEffectAudioProcessorEditor (BoEffectAudioProcessor& processorToUse)
@@ -90,7 +161,10 @@ BoEffectAudioProcessorEditor::BoEffectAudioProcessorEditor (BoEffectAudioProcess
       processor (processorToUse),
       header (&lookAndFeel),
       updateTimer (*this),
-      desktopTooltip (&lookAndFeel)
+      desktopTooltip (&lookAndFeel),
+      screenFit (*this,
+                 [this] { return initialFitDone && ! initialFitTimer.isTimerRunning(); },
+                 [this] (bool settling) { fitWindowToScreen (settling); })
 {
     content.setSize (designWidth, designHeight);
     content.setOpaque (false);
@@ -107,6 +181,7 @@ BoEffectAudioProcessorEditor::BoEffectAudioProcessorEditor (BoEffectAudioProcess
     const auto frame = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone ? standaloneWindowFrame()
                                                                                             : juce::BorderSize<int>();
     const auto initial = stored > 0.0f ? stored : initialScaleFor (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), frame);
+    firstScaleInSteps = stored <= 0.0f;
     lookAndFeel.uiScale = juce::jmax (initial, 0.5f);
     lookAndFeel.invalidateFonts();
 
@@ -175,6 +250,9 @@ BoEffectAudioProcessorEditor::BoEffectAudioProcessorEditor (BoEffectAudioProcess
     updateOpaqueness();
     processor.getModulationManager().setOpenEditorCallback ([this] (const juce::String& id, const juce::String& name, juce::Rectangle<int> area)
                                                             { showModulatorModal (id, name, area); });
+    modulationDisplayClock.manager = &processor.getModulationManager();
+    modulationDisplayClock.manager->setRefreshDrivenByEditor (true);
+    modulationDisplayClock.startTimerHz (30);
 
     looperOverlay = std::make_unique<LooperOverlay>();
     content.addAndMakeVisible (*looperOverlay);
@@ -202,6 +280,10 @@ BoEffectAudioProcessorEditor::BoEffectAudioProcessorEditor (BoEffectAudioProcess
                                      { if (safe != nullptr) safe->checkInitialFit (s0); });
     initialFitTimer.onTimeout = [this, s0] { checkInitialFit (s0); };
     initialFitTimer.startTimer (200);
+
+    // Once on the screen (after the initial-fit checks) the window is kept inside the usable
+    // area with its real frame, which only the window system knows.
+    screenFit.start();
 
     // The parts were made before this look and feel was theirs (the header, for one, is built
     // with the editor): let everything that caches drawing objects, like the sliders' text boxes,
@@ -251,6 +333,8 @@ BoEffectAudioProcessorEditor::~BoEffectAudioProcessorEditor()
     juce::Typeface::clearTypefaceCache();
 
     updateTimer.stopTimer();
+    modulationDisplayClock.stopTimer();
+    modulationDisplayClock.manager->setRefreshDrivenByEditor (false);
     initialFitTimer.stopTimer();
     header.stopTimer();
     if (parameterArt != nullptr)
@@ -309,6 +393,7 @@ BoEffectAudioProcessorEditor::~BoEffectAudioProcessorEditor()
     header.onOversamplingChanged = nullptr;
     header.onDisplaySignalLevelsChanged = nullptr;
     header.onLooperModeChanged = nullptr;
+    header.onUIScaleChosen = nullptr;
 
     inputGainAttachment.reset();
     preBuilt = toneBuilt = postBuilt = false;
@@ -345,6 +430,11 @@ void BoEffectAudioProcessorEditor::installCallbacks()
     header.onOversamplingChanged = [this] (int index) { processor.setOversamplingFactor (juce::jlimit (0, 4, index)); };
     header.onDisplaySignalLevelsChanged = [this] (bool on) { processor.setDisplaySignalLevels (on); };
     header.onLooperModeChanged = [this] (int mode) { processor.setLooperMode (mode); };
+    header.onUIScaleChosen = [this]
+    {
+        firstScaleInSteps = false;
+        screenFit.checkSoon();
+    };
 
     header.tunerButton.onClick = [this]
     {
@@ -473,6 +563,41 @@ void BoEffectAudioProcessorEditor::checkInitialFit (float storedScale)
         setUIScale (juce::jmax (0.5f, juce::jmin ((float) getHeight() / (float) designHeight, (float) getWidth() / (float) designWidth)));
 
     initialFitDone = true;
+}
+
+void BoEffectAudioProcessorEditor::fitWindowToScreen (bool settling)
+{
+    auto* top = getTopLevelComponent();
+    const auto placement = bo::gui::screenfit::measure (*top);
+
+    if (! placement)
+        return;
+
+    // The standalone program's window is the program's own to move; a host's window is not.
+    const auto mayMove = top != this && processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+    const auto inTop = top->getLocalArea (this, getLocalBounds());
+    const juce::BorderSize<int> chrome (inTop.getY(), inTop.getX(), top->getHeight() - inTop.getBottom(), top->getWidth() - inTop.getRight());
+    const auto room = bo::gui::screenfit::roomFor (*placement, inTop + placement->window.getPosition(), mayMove, chrome);
+
+    if (getWidth() > room.x || getHeight() > room.y)
+    {
+        const auto scale = lookAndFeel.uiScale;
+        const auto fitted = scaleToFitRoom (scale, room, settling && firstScaleInSteps);
+
+        if (fitted < scale)
+        {
+            setUIScale (fitted);
+            header.refreshUIScaleChoice();
+        }
+    }
+
+    if (mayMove)
+    {
+        const auto offset = bo::gui::screenfit::offsetInto (placement->frame.addedTo (top->getScreenBounds()), placement->usable);
+
+        if (! offset.isOrigin())
+            top->setTopLeftPosition (top->getPosition() + offset);
+    }
 }
 
 //==================================================================================================

@@ -2,9 +2,11 @@
 
 #include "BottomSection.h"
 #include "EditorParts.h"
+#include "ScreenFit.h"
 #include "TabContents.h"
 #include "boHeader.h"
 #include "core/StateLoadListener.h"
+#include "gui/SharedTimer.h"
 #include "gui/boCustomLookAndFeel.h"
 #include "gui/boDesktopTooltip.h"
 #include "gui/boTextButton.h"
@@ -17,6 +19,7 @@
 #include <memory>
 
 class BoEffectAudioProcessor;
+class boModulationManager;
 
 /** The one editor window of a plug-in instance.
 
@@ -68,6 +71,13 @@ public:
     /** The initial-fit check: a window smaller than the stored scale asks for adopts the scale
         that fits. Posted twice by the constructor; public for tests. */
     void checkInitialFit (float storedScale);
+
+    /** Keeps the whole window, frame and resize corner included, inside the usable area of its
+        display, once it is on the screen: a scale whose window does not fit is reduced to the
+        largest that does (while the window settles after a first opening with no stored scale,
+        the largest of the first scale's 5 % steps). The standalone program's window is also moved
+        into the area; a host's window is never moved. Run by screenFit; public for tests. */
+    void fitWindowToScreen (bool settling);
 
     //==============================================================================================
     // Follow-up of the processor (update timer and state loads).
@@ -122,9 +132,13 @@ public:
     void redo();
     /** Prepares the whole effect chain again (tails and states cleared) inside a transition. */
     void panicReset();
-    /** Open a file chooser; its result goes to savePresetTo / loadPresetFrom. */
+    /** Open a file chooser; its result goes to savePresetTo / loadPresetFrom. Both open in
+        presetFolder(); the save dialog proposes a preset name in it that is not taken yet. */
     void savePreset();
     void loadPreset();
+    /** The folder the preset dialogs open in: the remembered preset folder when it still exists,
+        else the user's documents folder when it exists, else the home folder. */
+    juce::File presetFolder() const;
     void copySlot();
     /** Pastes the copied slot inside a transition; nothing at all with an empty clipboard. */
     void pasteSlot();
@@ -137,7 +151,8 @@ public:
 
     /** The chooser results: write the preset block over the file, or read a preset and apply it.
         Each remembers the file's folder and reports a failure in a warning box ("Save Failed",
-        "Load Failed"); a file that is not a preset, or too large to be one, changes nothing. */
+        "Load Failed"); a file that is not a preset, or too large to be one, changes nothing. A
+        name saved without the preset extension gets it appended, so the load dialog lists it. */
     bool savePresetTo (const juce::File& file);
     bool loadPresetFrom (const juce::File& file);
 
@@ -170,8 +185,10 @@ public:
     {
     };
 
-    /** Follows the processor every 30 ms (see timerCallback). */
-    class UpdateTimer : public juce::Timer
+    /** Follows the processor every 30 ms (see timerCallback), on the shared display clock of that
+        period, which ticks from the window's vertical blank and so wakes the program no extra
+        time. */
+    class UpdateTimer : public bo::gui::SharedTimer
     {
     public:
         explicit UpdateTimer (BoEffectAudioProcessorEditor& owner) : editor (&owner) {}
@@ -188,6 +205,17 @@ public:
         std::array<float, bo::gui::BottomSectionPanels::maxVisualiserSamples> pushedLeft {}, pushedRight {};
         int pushedCount = -1;
         bool pushedWaveform = false;
+    };
+
+    /** Runs the modulation manager's 30 Hz refresh of the controls on screen while the editor is
+        open, on the shared display clock of that period (the knobs' own clock), in place of the
+        manager's own timer. */
+    class ModulationDisplayClock : public bo::gui::SharedTimer
+    {
+    public:
+        void timerCallback() override;
+
+        boModulationManager* manager = nullptr;
     };
 
     /** A one-shot timer owned by the editor (so nothing of it outlives the editor). */
@@ -226,9 +254,9 @@ public:
 
     /** The looper's transport state as a large symbol over the tab area, while the "Looper Large
         Icons" setting is on. Reads the looper panel of the process-wide looper mode 10 times a
-        second and repaints only when something changed. */
+        second (on the shared display clock) and repaints only when something changed. */
     class LooperOverlay : public juce::Component,
-                          public juce::Timer
+                          public bo::gui::SharedTimer
     {
     public:
         LooperOverlay();
@@ -306,11 +334,15 @@ public:
     boTextButton nextSlotButton;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> inputGainAttachment;
     UpdateTimer updateTimer;
+    ModulationDisplayClock modulationDisplayClock;
     OneShotTimer initialFitTimer;
     boDesktopTooltip desktopTooltip;
     ThemeEditorSpot themeEditorSpot;
     juce::Component::SafePointer<juce::DocumentWindow> themeEditorWindow;
     SizeConstrainer sizeConstrainer;
+    /** Opened with no stored scale: the first fit to the screen keeps to the first scale's steps. */
+    bool firstScaleInSteps = false;
+    bo::gui::screenfit::FitWatch screenFit;
 
 private:
     // What the slot row was last coloured for (the update timer recolours only on a change).
@@ -323,6 +355,13 @@ public:
         window fits the user area (less what the window around the editor takes), else 50 %; 1 when
         there is no display. */
     static float initialScaleFor (const juce::Displays::Display* display, juce::BorderSize<int> around = {});
+
+    /** The largest of 100 %, 95 %, ... 55 % whose design size fits width x height, else 50 %. */
+    static float stepScaleFor (int width, int height) noexcept;
+
+    /** The scale for an editor that has room x room: current when its size fits, else the largest
+        that fits (in steps as the first scale when asked), never below 50 %. */
+    static float scaleToFitRoom (float current, juce::Point<int> room, bool inSteps) noexcept;
 
     /** What the framework's standalone window puts around the editor: a 4-pixel border on each side,
         a 26-pixel title bar and the 30-pixel "Audio input is muted" notice above the editor. */

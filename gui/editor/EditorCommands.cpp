@@ -3,6 +3,7 @@
 #include "core/BoEffectAudioProcessor.h"
 #include "core/StateManager.h"
 #include "gui/CallOut.h"
+#include "gui/FileDialogStart.h"
 #include "gui/views/boModulatorModal.h"
 
 // The header's and the slot row's command actions: undo and redo, panic reset, presets, slot
@@ -12,18 +13,8 @@
 
 namespace
 {
+    constexpr const char* presetExtension = ".vellicor2preset";
     constexpr const char* presetPattern = "*.vellicor2preset";
-
-    /** The remembered preset folder when it still exists, else the user's documents. */
-    juce::File presetStartFolder (const BoEffectAudioProcessor& processor)
-    {
-        const auto remembered = processor.getRememberedPresetDirectory();
-
-        if (remembered.isNotEmpty() && juce::File::isAbsolutePath (remembered) && juce::File (remembered).isDirectory())
-            return juce::File (remembered);
-
-        return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    }
 }
 
 //==================================================================================================
@@ -58,9 +49,16 @@ void BoEffectAudioProcessorEditor::panicReset()
 }
 
 //==================================================================================================
+juce::File BoEffectAudioProcessorEditor::presetFolder() const
+{
+    return bo::gui::existingFolderFor (processor.getRememberedPresetDirectory(),
+                                       juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+}
+
 void BoEffectAudioProcessorEditor::savePreset()
 {
-    auto chooser = std::make_shared<juce::FileChooser> ("Save Preset", presetStartFolder (processor), presetPattern);
+    const auto proposal = bo::gui::proposedSaveFile (presetFolder(), juce::String ("preset") + presetExtension);
+    auto chooser = std::make_shared<juce::FileChooser> ("Save Preset", proposal, presetPattern);
     const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                      | juce::FileBrowserComponent::warnAboutOverwriting;
 
@@ -75,7 +73,7 @@ void BoEffectAudioProcessorEditor::savePreset()
 
 void BoEffectAudioProcessorEditor::loadPreset()
 {
-    auto chooser = std::make_shared<juce::FileChooser> ("Load Preset", presetStartFolder (processor), presetPattern);
+    auto chooser = std::make_shared<juce::FileChooser> ("Load Preset", presetFolder(), presetPattern);
     const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 
     chooser->launchAsync (flags, [safe = SafePointer<BoEffectAudioProcessorEditor> (this), chooser] (const juce::FileChooser& fc)
@@ -87,8 +85,10 @@ void BoEffectAudioProcessorEditor::loadPreset()
     });
 }
 
-bool BoEffectAudioProcessorEditor::savePresetTo (const juce::File& file)
+bool BoEffectAudioProcessorEditor::savePresetTo (const juce::File& chosen)
 {
+    // The dialogs write exactly the name typed; the load dialog lists only preset files.
+    const auto file = bo::gui::withExtensionAppended (chosen, presetExtension);
     processor.setRememberedPresetDirectory (file.getParentDirectory().getFullPathName());
 
     juce::MemoryBlock block;

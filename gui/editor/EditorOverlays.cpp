@@ -146,6 +146,13 @@ void BoEffectAudioProcessorEditor::ThemeEditorSpot::mouseDoubleClick (const juce
 }
 
 //==================================================================================================
+void BoEffectAudioProcessorEditor::ModulationDisplayClock::timerCallback()
+{
+    if (manager != nullptr)
+        manager->refreshControlsOnScreen();
+}
+
+//==================================================================================================
 void BoEffectAudioProcessorEditor::UpdateTimer::timerCallback()
 {
     auto& e = *editor;
@@ -160,6 +167,10 @@ void BoEffectAudioProcessorEditor::UpdateTimer::timerCallback()
 
         if (std::abs (e.lookAndFeel.uiScale - stored) > 0.01f)
             p.setUIScale (e.lookAndFeel.uiScale);
+
+        // A loaded state may carry a scale too large for this screen.
+        e.firstScaleInSteps = false;
+        e.screenFit.checkSoon();
     }
 
     e.updateSlotButtonColours();

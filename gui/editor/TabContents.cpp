@@ -82,8 +82,17 @@ void TabContent::resized()
         layoutPanels();
 }
 
-void TabContent::bindPanel (RandomizableEffectComponent& panel, BoEffectAudioProcessor& processor, const std::function<void()>& attach,
-                            const juce::String& title)
+PanelContext TabContent::panelContext (BoEffectAudioProcessor& processor) const
+{
+    PanelContext context (*lookAndFeel);
+    context.tree = &processor.getParameters();
+    context.lockMap = &processor.getRandomizableMap();
+    context.store = &processor.getParameterRandomizableStore();
+    context.registry = &processor.getRandomizationRegistry();
+    return context;
+}
+
+void TabContent::bindPanel (RandomizableEffectComponent& panel, const std::function<void()>& attach, const juce::String& title)
 {
     addAndMakeVisible (panel);
 
@@ -94,15 +103,14 @@ void TabContent::bindPanel (RandomizableEffectComponent& panel, BoEffectAudioPro
         if (auto* framed = dynamic_cast<EffectPanel*> (&panel))
             framed->group.setText (title);
 
-    panel.parameterStore = &processor.getParameterRandomizableStore();
-    panel.configureControls();
+    panel.configureFromContext();
 }
 
-void TabContent::giveRandomization (std::initializer_list<RandomizableEffectComponent*> order, BoEffectAudioProcessor& processor)
+void TabContent::connectPanels (std::initializer_list<RandomizableEffectComponent*> order)
 {
     for (auto* panel : order)
         if (panel != nullptr)
-            panel->setRandomization (&processor.getRandomizableMap(), &processor.getRandomizationRegistry());
+            panel->connectFromContext();
 }
 
 int TabContent::scaled (float designUnits) const noexcept
@@ -133,35 +141,33 @@ PreTabContent::~PreTabContent()
 
 void PreTabContent::buildPanels (BoEffectAudioProcessor& processor)
 {
-    auto& lnf = *lookAndFeel;
     auto& chain = processor.getEffectChain();
-    auto& tree = processor.getParameters();
+    const auto context = panelContext (processor);
 
-    noiseGate = std::make_unique<NoiseGateComponent> (lnf);
-    compressor = std::make_unique<CompressorComponent> (lnf);
-    pitchShifter = std::make_unique<PitchShifterComponent> (lnf);
-    flanger = std::make_unique<FlangerComponent> (lnf);
-    phaser = std::make_unique<PhaserComponent> (lnf);
-    wah = std::make_unique<WahComponent> (lnf);
-    testPlayer = std::make_unique<TestAudioPlayerComponent> (lnf);
-    testGenerator = std::make_unique<TestAudioGeneratorComponent> (lnf);
+    noiseGate = std::make_unique<NoiseGateComponent> (context);
+    compressor = std::make_unique<CompressorComponent> (context.withPrefix ("comp"));
+    pitchShifter = std::make_unique<PitchShifterComponent> (context);
+    flanger = std::make_unique<FlangerComponent> (context.withPrefix ("flanger"));
+    phaser = std::make_unique<PhaserComponent> (context.withPrefix ("phaser"));
+    wah = std::make_unique<WahComponent> (context.withPrefix ("wah"));
+    testPlayer = std::make_unique<TestAudioPlayerComponent> (context);
+    testGenerator = std::make_unique<TestAudioGeneratorComponent> (context);
 
-    bindPanel (*noiseGate, processor, [&] { noiseGate->attach (chain.getNoiseGate(), tree); });
-    bindPanel (*compressor, processor, [&] { compressor->attach (chain.getCompressor (0), tree, "comp"); }, "pre compressor");
-    bindPanel (*pitchShifter, processor, [&] { pitchShifter->attach (chain.getPitchShifter(), tree); });
-    bindPanel (*flanger, processor, [&] { flanger->attach (chain.getFlanger (0), tree, "flanger"); }, "pre flanger");
-    bindPanel (*phaser, processor, [&] { phaser->attach (chain.getPhaser (0), tree, "phaser"); }, "pre phaser");
-    bindPanel (*wah, processor, [&] { wah->attach (chain.getWah (0), tree, "wah"); }, "pre wah");
-    bindPanel (*testPlayer, processor, [&] { testPlayer->attach (&chain.getTestPlayer(), &tree); });
+    bindPanel (*noiseGate, [&] { noiseGate->attach (chain.getNoiseGate()); });
+    bindPanel (*compressor, [&] { compressor->attach (chain.getCompressor (0)); }, "pre compressor");
+    bindPanel (*pitchShifter, [&] { pitchShifter->attach (chain.getPitchShifter()); });
+    bindPanel (*flanger, [&] { flanger->attach (chain.getFlanger (0)); }, "pre flanger");
+    bindPanel (*phaser, [&] { phaser->attach (chain.getPhaser (0)); }, "pre phaser");
+    bindPanel (*wah, [&] { wah->attach (chain.getWah (0)); }, "pre wah");
+    bindPanel (*testPlayer, [&] { testPlayer->attach (&chain.getTestPlayer(), context.tree); });
 
     if (playerParameterMenuCallback != nullptr)
         testPlayer->setParameterMenuCallback (playerParameterMenuCallback);
 
-    bindPanel (*testGenerator, processor, [&] { testGenerator->attach (chain.getTestGenerator(), tree); });
+    bindPanel (*testGenerator, [&] { testGenerator->attach (chain.getTestGenerator()); });
 
-    giveRandomization ({ noiseGate.get(), compressor.get(), flanger.get(), phaser.get(), wah.get(), pitchShifter.get(),
-                         testPlayer.get(), testGenerator.get() },
-                       processor);
+    connectPanels ({ noiseGate.get(), compressor.get(), flanger.get(), phaser.get(), wah.get(), pitchShifter.get(),
+                     testPlayer.get(), testGenerator.get() });
 }
 
 std::vector<RandomizableEffectComponent*> PreTabContent::panelList (bool boundsOrder) const
@@ -214,27 +220,25 @@ ToneTabContent::~ToneTabContent()
 
 void ToneTabContent::buildPanels (BoEffectAudioProcessor& processor)
 {
-    auto& lnf = *lookAndFeel;
     auto& chain = processor.getEffectChain();
-    auto& tree = processor.getParameters();
+    const auto context = panelContext (processor);
 
-    equaliserSlot1 = std::make_unique<EQSelectorComponent> (lnf);
-    filter1 = std::make_unique<HpLpComponent> (lnf);
-    equaliserSlot2 = std::make_unique<EQSelectorComponent> (lnf);
-    filter2 = std::make_unique<HpLpComponent> (lnf);
-    saturator = std::make_unique<MultibandSaturatorComponent> (lnf);
-    cabinet = std::make_unique<CabSimulator2Component> (lnf);
+    equaliserSlot1 = std::make_unique<EQSelectorComponent> (context);
+    filter1 = std::make_unique<HpLpComponent> (context.withPrefix ("flt1"));
+    equaliserSlot2 = std::make_unique<EQSelectorComponent> (context);
+    filter2 = std::make_unique<HpLpComponent> (context.withPrefix ("flt2"));
+    saturator = std::make_unique<MultibandSaturatorComponent> (context);
+    cabinet = std::make_unique<CabSimulator2Component> (context);
 
-    bindPanel (*equaliserSlot1, processor, [&] {
+    bindPanel (*equaliserSlot1, [&] {
         equaliserSlot1->attachToEqualisers (processor, "eq1", "geq1", "peq1", chain.getGraphicEQ (0), chain.getParametricEQ (0)); });
-    bindPanel (*filter1, processor, [&] { filter1->attach (chain.getFilter1(), tree, "flt1"); });
-    bindPanel (*saturator, processor, [&] { saturator->attach (chain.getSaturator(), tree); });
-    bindPanel (*equaliserSlot2, processor, [&] { equaliserSlot2->attach (processor, "eq2", "geq2", "peq2"); });
-    bindPanel (*filter2, processor, [&] { filter2->attach (chain.getFilter2(), tree, "flt2"); });
-    bindPanel (*cabinet, processor, [&] { cabinet->attach (chain.getCabinet(), tree); });
+    bindPanel (*filter1, [&] { filter1->attach (chain.getFilter1()); });
+    bindPanel (*saturator, [&] { saturator->attach (chain.getSaturator()); });
+    bindPanel (*equaliserSlot2, [&] { equaliserSlot2->attach (processor, "eq2", "geq2", "peq2"); });
+    bindPanel (*filter2, [&] { filter2->attach (chain.getFilter2()); });
+    bindPanel (*cabinet, [&] { cabinet->attach (chain.getCabinet()); });
 
-    giveRandomization ({ equaliserSlot1.get(), filter1.get(), equaliserSlot2.get(), filter2.get(), saturator.get(), cabinet.get() },
-                       processor);
+    connectPanels ({ equaliserSlot1.get(), filter1.get(), equaliserSlot2.get(), filter2.get(), saturator.get(), cabinet.get() });
 
     // The strip randomises or resets the group "tone" through the registry, then the curve and the
     // bands of the equaliser view each slot shows.
@@ -326,32 +330,30 @@ PostTabContent::~PostTabContent()
 
 void PostTabContent::buildPanels (BoEffectAudioProcessor& processor)
 {
-    auto& lnf = *lookAndFeel;
     auto& chain = processor.getEffectChain();
-    auto& tree = processor.getParameters();
+    const auto context = panelContext (processor);
 
-    compressor = std::make_unique<CompressorComponent> (lnf);
-    flanger = std::make_unique<FlangerComponent> (lnf);
-    phaser = std::make_unique<PhaserComponent> (lnf);
-    wah = std::make_unique<WahComponent> (lnf);
-    tremolo = std::make_unique<TremoloComponent> (lnf);
-    reverb = std::make_unique<ReverbComponent> (lnf);
-    delay = std::make_unique<DelayComponent> (lnf);
-    output = std::make_unique<OutputComponent> (lnf);
+    compressor = std::make_unique<CompressorComponent> (context.withPrefix ("comp2"));
+    flanger = std::make_unique<FlangerComponent> (context.withPrefix ("flanger2"));
+    phaser = std::make_unique<PhaserComponent> (context.withPrefix ("phaser2"));
+    wah = std::make_unique<WahComponent> (context.withPrefix ("wah2"));
+    tremolo = std::make_unique<TremoloComponent> (context);
+    reverb = std::make_unique<ReverbComponent> (context);
+    delay = std::make_unique<DelayComponent> (context);
+    output = std::make_unique<OutputComponent> (context);
 
-    bindPanel (*compressor, processor, [&] { compressor->attach (chain.getCompressor (1), tree, "comp2"); }, "post compressor");
-    bindPanel (*flanger, processor, [&] { flanger->attach (chain.getFlanger (1), tree, "flanger2"); }, "post flanger");
-    bindPanel (*phaser, processor, [&] { phaser->attach (chain.getPhaser (1), tree, "phaser2"); }, "post phaser");
-    bindPanel (*wah, processor, [&] { wah->attach (chain.getWah (1), tree, "wah2"); }, "post wah");
-    bindPanel (*tremolo, processor, [&] { tremolo->attach (chain.getTremolo(), tree); });
-    bindPanel (*reverb, processor, [&] { reverb->attach (chain.getReverb(), tree); });
-    bindPanel (*delay, processor, [&] { delay->attach (chain.getDelay(), tree); });
-    bindPanel (*output, processor, [&] { output->attach (tree); });
+    bindPanel (*compressor, [&] { compressor->attach (chain.getCompressor (1)); }, "post compressor");
+    bindPanel (*flanger, [&] { flanger->attach (chain.getFlanger (1)); }, "post flanger");
+    bindPanel (*phaser, [&] { phaser->attach (chain.getPhaser (1)); }, "post phaser");
+    bindPanel (*wah, [&] { wah->attach (chain.getWah (1)); }, "post wah");
+    bindPanel (*tremolo, [&] { tremolo->attach (chain.getTremolo()); });
+    bindPanel (*reverb, [&] { reverb->attach (chain.getReverb()); });
+    bindPanel (*delay, [&] { delay->attach (chain.getDelay()); });
+    bindPanel (*output, [&] { output->attach(); });
     output->setLevelSources ([&processor] { return processor.getPreOutputStageLevel(); },
                              [&processor] { return processor.getOutputLevel(); });
 
-    giveRandomization ({ reverb.get(), tremolo.get(), delay.get(), output.get(), compressor.get(), flanger.get(), phaser.get(), wah.get() },
-                       processor);
+    connectPanels ({ reverb.get(), tremolo.get(), delay.get(), output.get(), compressor.get(), flanger.get(), phaser.get(), wah.get() });
 }
 
 std::vector<RandomizableEffectComponent*> PostTabContent::panelList (bool) const

@@ -36,12 +36,13 @@ namespace bo::gui
 /** Common part of the three tab contents (Pre, Tone, Post): a transparent component that takes no
     clicks itself (its panels do), whose panels are created once, when the editor asks for them.
 
-    createPanels builds every panel of the tab with the editor's look and feel and binds it, panel
-    by panel: added and shown, the panel's attach (its effect of the processor's chain and the
-    parameter tree), the twins' group titles, the processor's ParameterRandomizableStore,
-    configureControls; once every panel of the tab exists, setRandomization (lock map, registry)
-    in the tab's own order. The editor then hands the modulation manager (Pre and Tone) and the
-    host parameter menu.
+    createPanels makes every panel of the tab with one PanelContext (the editor's look and feel, the
+    parameter tree, the lock map, the ParameterRandomizableStore and the registry of the processor;
+    a twin's prefix) and binds it, panel by panel: added and shown, the panel's attach (its effect
+    of the processor's chain, with the context's tree and prefix), the twins' group titles, then
+    the store and configureControls from the context; once every panel of the tab exists,
+    setRandomization from the context in the tab's own order. The editor then hands the modulation
+    manager (Pre and Tone) and the host parameter menu.
 
     randomiseAll / resetAll (the header strip's wholesale commands) call each panel's randomise or
     resetToDefaults in declaration order; getPanelBounds tells the parameter art where the panels
@@ -79,12 +80,14 @@ protected:
     /** Places the panels (only called once they exist). */
     virtual void layoutPanels() = 0;
 
-    /** The binding steps of one panel, up to configureControls; attach runs the panel's own attach. */
-    void bindPanel (RandomizableEffectComponent& panel, BoEffectAudioProcessor& processor, const std::function<void()>& attach,
-                    const juce::String& title = {});
+    /** The context every panel of the tab is made with. */
+    PanelContext panelContext (BoEffectAudioProcessor& processor) const;
 
-    /** setRandomization on each panel, in the order given. */
-    static void giveRandomization (std::initializer_list<RandomizableEffectComponent*> order, BoEffectAudioProcessor& processor);
+    /** The binding steps of one panel, up to configureControls; attach runs the panel's own attach. */
+    void bindPanel (RandomizableEffectComponent& panel, const std::function<void()>& attach, const juce::String& title = {});
+
+    /** The later steps from each panel's context (setRandomization first), in the order given. */
+    static void connectPanels (std::initializer_list<RandomizableEffectComponent*> order);
 
     /** Design units times the UI scale, truncated. */
     int scaled (float designUnits) const noexcept;

@@ -408,6 +408,15 @@ void boHeader::applyUIScaleChoice (float factor)
 
         settingsOverlay->layoutContent();
     }
+
+    if (onUIScaleChosen)
+        onUIScaleChosen();
+}
+
+void boHeader::refreshUIScaleChoice()
+{
+    if (settingsPanel != nullptr)
+        settingsPanel->showUIScale (getScale());
 }
 
 //==================================================================================================

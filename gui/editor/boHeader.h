@@ -72,6 +72,10 @@ public:
         and the editor is resized to 1400 x 930 times x. */
     void applyUIScaleChoice (float factor);
 
+    /** Shows the look and feel's scale in an existing settings panel (after the editor had to take
+        a smaller scale than the one chosen). */
+    void refreshUIScaleChoice();
+
     /** The nearest ancestor that is a plug-in editor, or null. */
     juce::AudioProcessorEditor* findEditor() const;
 
@@ -102,6 +106,8 @@ public:
     std::function<void (int)> onOversamplingChanged;
     std::function<void (bool)> onDisplaySignalLevelsChanged;
     std::function<void (int)> onLooperModeChanged;
+    /** Called after a UI-scale choice has resized the editor (the window may need to fit the screen). */
+    std::function<void()> onUIScaleChosen;
 
     boDesktopTooltip* desktopTooltip = nullptr;
 

@@ -11,11 +11,31 @@ namespace
     namespace id = bo::ids::cabinet;
 
     const juce::StringArray slopes { "12dB", "24dB", "48dB", "96dB" };
+
+    /** A knob of the panel: its 50 x 20 text box grows with the UI scale. */
+    ControlTable::Row knob (boRandomizableSlider& k, const char* parameterId) { return ControlTable::knob (k, parameterId).textBox (50, 20, true); }
+
+    /** The rows, then one for each advanced parameter (reset straight on the tree). */
+    std::vector<ControlTable::Row> withAdvancedParameters (std::vector<ControlTable::Row> rows)
+    {
+        for (const auto& parameterId : CabSimulator2AdvancedPanel::parameterIds())
+            rows.push_back (ControlTable::parameter (parameterId));
+
+        return rows;
+    }
 }
 
-CabSimulator2Component::CabSimulator2Component (boCustomLookAndFeel& lnf)
-    : EffectPanel (lnf, { "cab sim", "cabsim2", "Enable/disable IIR cabinet simulator 2", true, true, true,
-                          bo::boExpandablePanelHost::right })
+CabSimulator2Component::CabSimulator2Component (const PanelContext& context)
+    : EffectPanel (context, { "cab sim", "cabsim2", "Enable/disable IIR cabinet simulator 2", true, true, true,
+                              bo::boExpandablePanelHost::right }),
+      controls (*this, withAdvancedParameters ({ knob (hpFreqKnob, id::hpFreq),
+                                                 knob (hpQKnob, id::hpQ),
+                                                 knob (lpFreqKnob, id::lpFreq),
+                                                 knob (lpQKnob, id::lpQ),
+                                                 knob (volumeKnob, id::volume),
+                                                 ControlTable::choice (hpSlopeBox, id::hpCascade),
+                                                 ControlTable::choice (lpSlopeBox, id::lpCascade),
+                                                 ControlTable::toggle (enableToggle, id::enabled).tags ({ "global" }) }))
 {
     advancedButton.setTooltip ("Advanced EQ settings (Low Shelf, Peaks, High Shelf)");
 
@@ -35,19 +55,6 @@ CabSimulator2Component::~CabSimulator2Component()
 
     if (registry != nullptr && customEntryId != 0)
         registry->unregisterCustomEntry (customEntryId);
-
-    for (auto& a : knobAttachments)
-        a.reset();
-
-    hpSlopeAttachment.reset();
-    lpSlopeAttachment.reset();
-    enableAttachment.reset();
-}
-
-std::array<CabSimulator2Component::Knob, 5> CabSimulator2Component::knobs() noexcept
-{
-    return { { { &hpFreqKnob, id::hpFreq }, { &hpQKnob, id::hpQ }, { &lpFreqKnob, id::lpFreq }, { &lpQKnob, id::lpQ },
-               { &volumeKnob, id::volume } } };
 }
 
 void CabSimulator2Component::attach (bo::dsp::CabSimulator2& cabinet, juce::AudioProcessorValueTreeState& tree)
@@ -60,15 +67,6 @@ void CabSimulator2Component::attach (bo::dsp::CabSimulator2& cabinet, juce::Audi
         runInsideFade (effect->getTransitionFade(), std::move (action), WhenBusy::drop);
     };
 
-    enableAttachment = attachment (enableToggle, id::enabled);
-
-    const auto all = knobs();
-
-    for (size_t i = 0; i < all.size(); ++i)
-        knobAttachments[i] = attachment (*all[i].knob, all[i].id);
-
-    hpSlopeAttachment = attachment (hpSlopeBox, id::hpCascade);
-    lpSlopeAttachment = attachment (lpSlopeBox, id::lpCascade);
     enableClicked();
 }
 
@@ -76,20 +74,6 @@ juce::Rectangle<int> CabSimulator2Component::getPreferredBounds() const
 {
     const auto m = scaled (5), k = knobSize(), w = scaled (70);
     return { 0, 0, 5 * k + 5 * (m / 2) + 4 * m + 2 * w + 45, k + scaled (35) + scaled (10) };
-}
-
-void CabSimulator2Component::resetToDefaults()
-{
-    if (parameters == nullptr)
-        return;
-
-    for (const auto& k : knobs())
-        resetToDefault (*k.knob, k.id, parameters);
-
-    resetToDefault (hpSlopeBox, id::hpCascade, parameters);
-    resetToDefault (lpSlopeBox, id::lpCascade, parameters);
-    resetToDefault (enableToggle, id::enabled, parameters);
-    resetAdvancedParameters();
 }
 
 void CabSimulator2Component::randomiseAdvancedParameters (float amount)
@@ -117,43 +101,16 @@ void CabSimulator2Component::resetAdvancedParameters()
 
 void CabSimulator2Component::setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry)
 {
-    RandomizableEffectComponent::setRandomization (newLockMap, newRegistry);
+    EffectPanel::setRandomization (newLockMap, newRegistry);
 
     if (lockMap == nullptr || registry == nullptr)
         return;
-
-    strip.setRegistry (registry);
-    const auto tags = getRandomizationTags();
-
-    for (const auto& k : knobs())
-    {
-        prepareControl (*k.knob, k.id, tags, parameters);
-        registerControl (*k.knob);
-    }
-
-    prepareControl (hpSlopeBox, id::hpCascade, tags, parameters);
-    prepareControl (lpSlopeBox, id::lpCascade, tags, parameters);
-    registerControl (hpSlopeBox);
-    registerControl (lpSlopeBox);
-    prepareControl (enableToggle, id::enabled, { "global" }, parameters);
-    registerControl (enableToggle);
 
     if (customEntryId == 0)
         customEntryId = registry->registerCustomEntry ({ "global", "cabsim2-advanced", "cabsim2", "tone" },
                                                        [this] { return parameters != nullptr; },
                                                        [this] (float amount) { randomiseAdvancedParameters (amount); },
                                                        [this] { resetAdvancedParameters(); });
-}
-
-void CabSimulator2Component::configureControls()
-{
-    for (const auto& k : knobs())
-    {
-        registerSlider (k.knob, k.id);
-        setTextBoxBelow (*k.knob, scaled (50), scaled (20));
-    }
-
-    registerButton (&enableToggle, id::enabled);
 }
 
 std::unique_ptr<EffectAdvancedPanel> CabSimulator2Component::createAdvancedPanel()

@@ -22,10 +22,13 @@ namespace bo::gui
 class CabSimulator2Component : public EffectPanel
 {
 public:
-    explicit CabSimulator2Component (boCustomLookAndFeel& lookAndFeel);
+    explicit CabSimulator2Component (const PanelContext& context);
     ~CabSimulator2Component() override;
 
     void attach (bo::dsp::CabSimulator2& cabinet, juce::AudioProcessorValueTreeState& tree);
+
+    /** With the tree of the context it was made with. */
+    void attach (bo::dsp::CabSimulator2& cabinet) { attach (cabinet, *getContext()->tree); }
 
     /** The size the Tone tab gives the panel: 515 x 105 at scale 1. */
     juce::Rectangle<int> getPreferredBounds() const;
@@ -33,12 +36,8 @@ public:
     /** {"global", "cabsim2", "tone"}. */
     juce::StringArray getRandomizationTags() const override { return { "global", "cabsim2", "tone" }; }
 
-    /** Knobs, slopes and enable to their defaults, then the 33 advanced parameters straight on
-        the tree (their panel may be closed). */
-    void resetToDefaults() override;
-    /** The controls' randomisation data, then the custom entry for the advanced parameters. */
+    /** The table's set-up, then the custom entry for the advanced parameters. */
     void setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry) override;
-    void configureControls() override;
     void resized() override;
 
     /** The custom registry entry's id (0 while none is registered). */
@@ -56,17 +55,18 @@ public:
     boRandomizableSlider volumeKnob;
 
 private:
-    struct Knob { boRandomizableSlider* knob; const char* id; };
-    std::array<Knob, 5> knobs() noexcept;
+    /** The controls' tags are the panel's: {"global", "cabsim2", "tone"}. */
+    juce::StringArray controlTags() const override { return getRandomizationTags(); }
 
     /** A new CabSimulator2AdvancedPanel bound to the cabinet and the tree. */
     std::unique_ptr<EffectAdvancedPanel> createAdvancedPanel() override;
 
     bo::dsp::CabSimulator2* effect = nullptr;
-    std::array<std::unique_ptr<SliderAttachment>, 5> knobAttachments;
-    std::unique_ptr<ComboBoxAttachment> hpSlopeAttachment, lpSlopeAttachment;
-    std::unique_ptr<ButtonAttachment> enableAttachment;
     int customEntryId = 0;
+
+    /** The knobs (text boxes scaled with the UI), the slopes, the enable toggle ({"global"}), then
+        the 33 advanced parameters, reset straight on the tree (their panel may be closed). */
+    ControlTable controls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CabSimulator2Component)
 };

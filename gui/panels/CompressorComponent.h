@@ -3,7 +3,6 @@
 #include "EffectPanel.h"
 #include "dsp/Compressor.h"
 
-#include <array>
 
 namespace bo::gui
 {
@@ -17,16 +16,13 @@ namespace bo::gui
 class CompressorComponent : public EffectPanel
 {
 public:
-    explicit CompressorComponent (boCustomLookAndFeel& lookAndFeel);
+    explicit CompressorComponent (const PanelContext& context);
 
     void attach (bo::dsp::Compressor& compressor, juce::AudioProcessorValueTreeState& tree, const juce::String& idPrefix);
 
-    /** The enable toggle to its stored default, the knobs and auto makeup to their parameters'
-        defaults, then the six advanced parameters straight on the tree (their panel may be
-        closed). */
-    void resetToDefaults() override;
-    void setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry) override;
-    void configureControls() override;
+    /** With the tree and prefix of the context it was made with. */
+    void attach (bo::dsp::Compressor& compressor) { attach (compressor, *getContext()->tree, getContext()->prefix); }
+
     void resized() override;
 
     boRandomizableButton autoMakeupToggle;
@@ -35,12 +31,11 @@ public:
 private:
     std::unique_ptr<EffectAdvancedPanel> createAdvancedPanel() override;
 
-    struct Knob { boRandomizableSlider* knob; const char* suffix; };
-    std::array<Knob, 5> knobs() noexcept;
-
     bo::dsp::Compressor* effect = nullptr;
-    std::unique_ptr<SliderAttachment> thresholdAttachment, ratioAttachment, attackAttachment, releaseAttachment, makeupAttachment;
-    std::unique_ptr<ButtonAttachment> autoMakeupAttachment, enableAttachment;
+
+    /** The knobs, auto makeup, the enable toggle (reset to its stored default), then the six
+        advanced parameters, reset straight on the tree (their panel may be closed). */
+    ControlTable controls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompressorComponent)
 };

@@ -20,15 +20,13 @@ namespace bo::gui
 class DelayComponent : public EffectPanel
 {
 public:
-    explicit DelayComponent (boCustomLookAndFeel& lookAndFeel);
+    explicit DelayComponent (const PanelContext& context);
 
     void attach (bo::dsp::StereoDelay& delay, juce::AudioProcessorValueTreeState& tree);
 
-    /** Times, feedback, mix, filter and enable to their defaults; sync, link, notes and
-        spillover stay. */
-    void resetToDefaults() override;
-    void setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry) override;
-    void configureControls() override;
+    /** With the tree of the context it was made with. */
+    void attach (bo::dsp::StereoDelay& delay) { attach (delay, *getContext()->tree); }
+
     void resized() override;
 
     /** The tempo the time control converts note values at. */
@@ -41,8 +39,10 @@ public:
 
 private:
     bo::dsp::StereoDelay* effect = nullptr;
-    std::unique_ptr<SliderAttachment> feedbackAttachment, mixAttachment;
-    std::unique_ptr<ButtonAttachment> enableAttachment, spilloverAttachment;
+
+    /** Reset puts times, feedback, mix, filter and enable back; sync, link, notes stay, and
+        spillover is bound only (its id serves its host menu). */
+    ControlTable controls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayComponent)
 };

@@ -8,8 +8,8 @@
 namespace bo::gui
 {
 
-EQSelectorComponent::EQSelectorComponent (boCustomLookAndFeel& lnf)
-    : EffectPanel (lnf, { {}, "eq", "Enable/disable EQ processing", false })
+EQSelectorComponent::EQSelectorComponent (const PanelContext& context)
+    : EffectPanel (context, { {}, "eq", "Enable/disable EQ processing", false })
 {
     enableToggle.setButtonText ("EQ");
 
@@ -78,10 +78,11 @@ void EQSelectorComponent::attachToEqualisers (BoEffectAudioProcessor& processor,
     enableToggle.lockMap = &processor.getRandomizableMap();
     enableToggle.updateRandomizableProperty();
 
+    const auto modeId = groupId + "Mode";
     enableAttachment = attachment (enableToggle, enabledId);
-    modeAttachment = attachment (modeBox, groupId + "Mode");
+    modeAttachment = attachment (modeBox, modeId);
 
-    if (auto* raw = tree.getRawParameterValue (groupId + "Mode"))
+    if (auto* raw = tree.getRawParameterValue (modeId))
         mode = juce::jlimit (0, 1, (int) raw->load());
 
     if (auto* enabled = tree.getParameter (enabledId))
@@ -170,7 +171,7 @@ void EQSelectorComponent::setRandomization (RandomizableMap* newLockMap, Randomi
 
 void EQSelectorComponent::configureControls()
 {
-    registerButton (&enableToggle, groupId + "Enabled");
+    registerButton (&enableToggle, enableToggle.parameterId);
 }
 
 void EQSelectorComponent::randomiseGraphicCurve()

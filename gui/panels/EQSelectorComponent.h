@@ -26,7 +26,7 @@ class ParametricEQComponent;
 class EQSelectorComponent : public EffectPanel
 {
 public:
-    explicit EQSelectorComponent (boCustomLookAndFeel& lookAndFeel);
+    explicit EQSelectorComponent (const PanelContext& context);
     ~EQSelectorComponent() override;
 
     /** Binds the panel once to the processor's tree and the slot's equalisers, builds both views

@@ -6,8 +6,9 @@
 namespace bo::gui
 {
 
-EffectPanel::EffectPanel (boCustomLookAndFeel& lnf, const Variant& variant)
-    : lookAndFeel (lnf),
+EffectPanel::EffectPanel (const PanelContext& context, const Variant& variant)
+    : RandomizableEffectComponent (context),
+      lookAndFeel (*context.lookAndFeel),
       fixedTag (variant.tag),
       withEnableToggle (variant.enableTooltip.isNotEmpty()),
       withStrip (variant.hasStrip),
@@ -67,6 +68,39 @@ void EffectPanel::bind (EffectTap effectTap, juce::AudioProcessorValueTreeState&
     tap = std::move (effectTap);
     parameters = &tree;
     prefix = idPrefix;
+
+    if (controlTable != nullptr)
+        controlTable->attach (tree, prefix);
+}
+
+void EffectPanel::resetToDefaults()
+{
+    if (controlTable != nullptr)
+        controlTable->reset();
+}
+
+void EffectPanel::setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry)
+{
+    RandomizableEffectComponent::setRandomization (newLockMap, newRegistry);
+
+    if (lockMap == nullptr || registry == nullptr || controlTable == nullptr)
+        return;
+
+    if (withStrip)
+        strip.setRegistry (registry);
+
+    controlTable->prepare (lockMap, controlTags());
+
+    if (withStrip)
+        strip.setTags ({ getWorkingTag() });
+
+    controlTable->registerControls (*registry);
+}
+
+void EffectPanel::configureControls()
+{
+    if (controlTable != nullptr)
+        controlTable->configure (lookAndFeel.uiScale);
 }
 
 void EffectPanel::installRetriggerWrapper()

@@ -5,6 +5,7 @@
 #include "gui/SharedTimer.h"
 #include "gui/SvgIconButton.h"
 #include "gui/boCustomLookAndFeel.h"
+#include "gui/bindings/ControlTable.h"
 #include "gui/bindings/RandomizableEffectComponent.h"
 #include "gui/controls/TwoValueRotarySlider.h"
 #include "gui/controls/TwoValueRotarySliderAttachment.h"
@@ -27,16 +28,19 @@ namespace bo::gui
     toggle, the randomise / reset strip, the two level meters with their 30 Hz meter timer, the
     disabled overlay, the strip's click-free action wrappers, the id prefix of twin panels and the
     group tags. A panel derives from it (and so from RandomizableEffectComponent and SharedTimer,
-    in this order), adds its controls and attachments, and gives its own layout, reset and
-    randomisation set-up.
+    in this order), adds its controls, declares them once in its ControlTable, and gives its own
+    layout. The frame's attach step (bind), configureControls, setRandomization and resetToDefaults
+    are loops over that table; a panel overrides them only for what its table cannot say.
 
     A panel in short:
 
         class WahComponent : public EffectPanel
         {
         public:
-            explicit WahComponent (boCustomLookAndFeel& lnf)
-                : EffectPanel (lnf, { "wah", "wah", "Enable/disable wah" })
+            explicit WahComponent (const PanelContext& context)
+                : EffectPanel (context, { "wah", "wah", "Enable/disable wah" }),
+                  controls (*this, { ControlTable::knob (mixKnob, "Mix"),
+                                     ControlTable::toggle (enableToggle, "Enabled") })
             {
                 setUpKnob (mixKnob, "Mix", {}, "Dry/wet mix ...");   // controls, in stacking order
                 finishConstruction();                                // meters on top, timer on
@@ -44,11 +48,12 @@ namespace bo::gui
 
             void attach (bo::dsp::Wah& wah, juce::AudioProcessorValueTreeState& tree, const juce::String& idPrefix)
             {
-                bind (EffectTap::of (wah), tree, idPrefix);  // tap, tree, prefix
+                bind (EffectTap::of (wah), tree, idPrefix);  // tap, tree, prefix; the table's rows
                 installRetriggerWrapper();                   // strip actions fade the effect
-                mixAttachment = ...;                         // prefix + suffix
             }
             ...
+            boRandomizableSlider mixKnob;
+            ControlTable controls;                           // after the controls
         };
 
     Variants (the Variant given to the constructor):
@@ -101,6 +106,17 @@ public:
     /** The registry's randomise with the panel's tags and amount 1 (nothing without a registry). */
     void randomise() override;
 
+    /** Every row of the table back to its default by its rule (nothing before attach). */
+    void resetToDefaults() override;
+
+    /** The base stores both; with both, the strip gets the registry, every randomised row its
+        lock map, id, default and tags (controlTags unless the row has its own), the strip the
+        working tag, and the rows are registered. */
+    void setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry) override;
+
+    /** The table's per-control hooks, text boxes and box and range ids. */
+    void configureControls() override;
+
     /** {"global", working tag}. */
     juce::StringArray getRandomizationTags() const override { return { "global", getWorkingTag() }; }
 
@@ -133,13 +149,14 @@ public:
     static float peakToDb (float peak) noexcept;
 
 protected:
-    EffectPanel (boCustomLookAndFeel& lookAndFeel, const Variant& variant);
+    EffectPanel (const PanelContext& context, const Variant& variant);
 
     /** The end of every panel's constructor: adds the meters last (so they lie on top) and starts
         the 30 Hz meter timer. */
     void finishConstruction();
 
-    /** The shared part of a panel's attach: stores the tap, the tree and the prefix. */
+    /** The shared part of a panel's attach: stores the tap, the tree and the prefix, and binds
+        the table's rows to prefix + their ids. */
     void bind (EffectTap effectTap, juce::AudioProcessorValueTreeState& tree, const juce::String& idPrefix = {});
 
     /** Makes the strip raise the effect's retrigger request before each of its actions, so a
@@ -199,11 +216,14 @@ protected:
     /** The text box below the knob, editable, width x height pixels (not scaled). */
     static void setTextBoxBelow (juce::Slider& knob, int width, int height) { bo::gui::setTextBoxBelow (knob, width, height); }
 
-    /** Tags of every bound control: {"global", working tag}. */
-    juce::StringArray controlTags() const { return { "global", getWorkingTag() }; }
+    /** Tags of the bound controls without tags of their own: {"global", working tag}. */
+    virtual juce::StringArray controlTags() const { return { "global", getWorkingTag() }; }
 
     /** Id of a control: prefix + suffix. */
     juce::String idFor (const char* suffix) const { return prefix + suffix; }
+
+    /** The panel's table (null until the panel's own table exists). */
+    ControlTable* table() const noexcept { return controlTable; }
 
     //==============================================================================================
     // Attachments to the bound tree; each is null when the tree lacks the id (the control stays

@@ -5,13 +5,13 @@
 namespace bo::gui
 {
 
-FlangerComponent::FlangerComponent (boCustomLookAndFeel& lnf)
-    : SweepEffectPanel (lnf, { "flanger", "flanger", "Enable/disable flanger" }, 0.1f, 10.0f,
-                        bo::ids::flanger::minDelay, bo::ids::flanger::maxDelay,
+FlangerComponent::FlangerComponent (const PanelContext& context)
+    : SweepEffectPanel (context, { "flanger", "flanger", "Enable/disable flanger" }, 0.1f, 10.0f,
                         { "Delay Range", " ms", "Delay range - drag thumbs to set min/max delay times (0 to 50 ms)", 1,
                           "Feedback amount - adds resonance and metallic character (-0.95 to 0.95)",
                           "Dry/wet mix - balance between original and flanged signal (0 to 1)",
-                          "LFO waveform shape for flanger modulation" })
+                          "LFO waveform shape for flanger modulation" }),
+      controls (*this, sweepRows (bo::ids::flanger::minDelay, bo::ids::flanger::maxDelay))
 {
     finishConstruction();
 }

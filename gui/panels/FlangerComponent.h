@@ -12,13 +12,18 @@ namespace bo::gui
 class FlangerComponent : public SweepEffectPanel
 {
 public:
-    explicit FlangerComponent (boCustomLookAndFeel& lookAndFeel);
+    explicit FlangerComponent (const PanelContext& context);
 
     void attach (bo::dsp::Flanger& flanger, juce::AudioProcessorValueTreeState& tree, const juce::String& idPrefix);
+
+    /** With the tree and prefix of the context it was made with. */
+    void attach (bo::dsp::Flanger& flanger) { attach (flanger, *getContext()->tree, getContext()->prefix); }
 
     void resized() override;
 
 private:
+    ControlTable controls;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FlangerComponent)
 };
 

@@ -14,23 +14,28 @@ namespace bo::gui
 class HpLpComponent : public EffectPanel
 {
 public:
-    explicit HpLpComponent (boCustomLookAndFeel& lookAndFeel);
+    explicit HpLpComponent (const PanelContext& context);
 
     void attach (bo::dsp::HpLpFilter& filter, juce::AudioProcessorValueTreeState& tree, const juce::String& idPrefix);
+
+    /** With the tree and prefix of the context it was made with. */
+    void attach (bo::dsp::HpLpFilter& filter) { attach (filter, *getContext()->tree, getContext()->prefix); }
 
     /** {"global", prefix, "tone"}; {"global", "filter", "tone"} before attach. */
     juce::StringArray getRandomizationTags() const override { return { "global", getWorkingTag(), "tone" }; }
 
-    void resetToDefaults() override;
-    void setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry) override;
-    void configureControls() override;
     void resized() override;
 
     bo::HpLpControl control;
 
 private:
+    /** The knobs' tags: {"global", "effects", working tag, "tone"}. */
+    juce::StringArray controlTags() const override { return { "global", "effects", getWorkingTag(), "tone" }; }
+
     bo::dsp::HpLpFilter* effect = nullptr;
-    std::unique_ptr<ButtonAttachment> enableAttachment;
+
+    /** The filter (the prefix's own) and the enable toggle, which carries {"global", "tone"}. */
+    ControlTable controls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HpLpComponent)
 };

@@ -8,10 +8,22 @@ namespace bo::gui
 namespace
 {
     namespace id = bo::ids::limiter;
+
+    /** A knob of the panel: bound only (see the table), reset to its default; its value shows
+        below it like every other panel's (the framework's own text box, left of the knob, would
+        leave a 60-pixel knob no room). */
+    ControlTable::Row knob (boRandomizableSlider& k, const char* parameterId)
+    {
+        return ControlTable::knob (k, parameterId).textBox (60).boundOnly().reset (ControlTable::Reset::toParameterDefault);
+    }
 }
 
-LimiterComponent::LimiterComponent (boCustomLookAndFeel& lnf)
-    : EffectPanel (lnf, { "limiter", "limiter", "Enable/disable limiter", false })
+LimiterComponent::LimiterComponent (const PanelContext& context)
+    : EffectPanel (context, { "limiter", "limiter", "Enable/disable limiter", false }),
+      controls (*this, { knob (thresholdKnob, id::threshold),
+                         knob (attackKnob, id::attack),
+                         knob (releaseKnob, id::release),
+                         knob (makeupKnob, id::makeup) })
 {
     resetButton.setButtonText ("i");
     resetButton.setLookAndFeel (&lookAndFeel);
@@ -32,26 +44,10 @@ LimiterComponent::~LimiterComponent()
     resetButton.setLookAndFeel (nullptr);
 }
 
-std::array<LimiterComponent::Knob, 4> LimiterComponent::knobs() noexcept
-{
-    return { { { &thresholdKnob, id::threshold }, { &attackKnob, id::attack }, { &releaseKnob, id::release }, { &makeupKnob, id::makeup } } };
-}
-
 void LimiterComponent::attach (bo::dsp::Limiter& limiter, juce::AudioProcessorValueTreeState& tree)
 {
     effect = &limiter;
     bind (EffectTap::of (limiter), tree);
-
-    const auto all = knobs();
-
-    for (size_t i = 0; i < all.size(); ++i)
-    {
-        knobAttachments[i] = attachment (*all[i].knob, all[i].id);
-
-        if (const auto d = parameterDefault (parameters, all[i].id))
-            all[i].knob->defaultValue = *d;
-    }
-
     enableAttachment.reset();
 
     if (auto* enabled = tree.getParameter (id::enabled))
@@ -131,28 +127,15 @@ void LimiterComponent::resetToDefaults()
     if (parameters == nullptr)
         return;
 
-    for (const auto& k : knobs())
-        resetToDefault (*k.knob, k.id, parameters);
+    EffectPanel::resetToDefaults();
 
-    if (auto* enabled = parameters->getParameter (id::enabled))
-        writeEnabled (enabled->getDefaultValue() > 0.5f);
-}
-
-void LimiterComponent::setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry)
-{
-    RandomizableEffectComponent::setRandomization (newLockMap, newRegistry);
+    if (enableAttachment != nullptr)
+        writeEnabled (enableToggle.defaultValue);   // the parameter's default, stored at attach
 }
 
 void LimiterComponent::configureControls()
 {
-    // The knobs show their values below them like every other panel's (the framework's own
-    // text box, left of the knob, would leave a 60-pixel knob no room).
-    for (const auto& k : knobs())
-    {
-        registerSlider (k.knob);
-        setTextBoxBelow (*k.knob, 60, 20);
-    }
-
+    EffectPanel::configureControls();
     registerButton (&enableToggle);
 }
 
@@ -165,8 +148,8 @@ void LimiterComponent::resized()
 
     int i = 0;
 
-    for (const auto& knob : knobs())
-        knob.knob->setBounds (2 * m + i++ * (k + m / 2), scaled (40), k, k);
+    for (auto* knob : { &thresholdKnob, &attackKnob, &releaseKnob, &makeupKnob })
+        knob->setBounds (2 * m + i++ * (k + m / 2), scaled (40), k, k);
 }
 
 } // namespace bo::gui

@@ -26,15 +26,17 @@ namespace bo::gui
 class LimiterComponent : public EffectPanel
 {
 public:
-    explicit LimiterComponent (boCustomLookAndFeel& lookAndFeel);
+    explicit LimiterComponent (const PanelContext& context);
     ~LimiterComponent() override;
 
     void attach (bo::dsp::Limiter& limiter, juce::AudioProcessorValueTreeState& tree);
 
+    /** With the tree of the context it was made with. */
+    void attach (bo::dsp::Limiter& limiter) { attach (limiter, *getContext()->tree); }
+
     /** The four knobs to their defaults and the limiter on (it never switches it off). */
     void resetToDefaults() override;
-    /** Only stores the lock map and the registry. */
-    void setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry) override;
+    /** The table's hooks and text boxes, and the enable toggle's hook. */
     void configureControls() override;
     void resized() override;
 
@@ -50,8 +52,6 @@ public:
     boRandomizableSlider thresholdKnob, attackKnob, releaseKnob, makeupKnob;
 
 private:
-    struct Knob { boRandomizableSlider* knob; const char* id; };
-    std::array<Knob, 4> knobs() noexcept;
 
     /** The toggle's click: asks before switching off, switches on at once. */
     void enableClicked() override;
@@ -62,9 +62,13 @@ private:
     void writeEnabled (bool on);
 
     bo::dsp::Limiter* effect = nullptr;
-    std::array<std::unique_ptr<SliderAttachment>, 4> knobAttachments;
     std::unique_ptr<juce::ParameterAttachment> enableAttachment;
     bool suppress = false;
+
+    /** The four knobs, bound only: no lock, no tags, no registration, so no randomisation
+        reaches them; reset puts them back. The enable toggle is bound by the panel itself (it
+        asks before switching off). */
+    ControlTable controls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LimiterComponent)
 };

@@ -8,10 +8,30 @@ namespace bo::gui
 namespace
 {
     namespace id = bo::ids::saturator;
+
+    /** A knob of the panel: its text box is 60 x 20. */
+    ControlTable::Row knob (boRandomizableSlider& k, const char* parameterId) { return ControlTable::knob (k, parameterId).textBox (60); }
 }
 
-MultibandSaturatorComponent::MultibandSaturatorComponent (boCustomLookAndFeel& lnf)
-    : EffectPanel (lnf, { "amp", "saturator", "Enable/disable multiband saturator" })
+MultibandSaturatorComponent::MultibandSaturatorComponent (const PanelContext& context)
+    : EffectPanel (context, { "amp", "saturator", "Enable/disable multiband saturator" }),
+      controls (*this, { ControlTable::toggle (enableToggle, id::enabled).tags ({ "global", "tone" })
+                                                                        .reset (ControlTable::Reset::toStoredDefault),
+                         ControlTable::range (crossoverSlider, id::lowMidSplit, id::midHighSplit),
+                         knob (lowBand.asymmetrySlider, id::lowPreAsymmetry),
+                         knob (lowBand.saturationSlider, id::lowSaturation),
+                         knob (lowBand.wetSlider, id::lowWet),
+                         knob (lowBand.drySlider, id::lowDry),
+                         knob (midBand.asymmetrySlider, id::midPreAsymmetry),
+                         knob (midBand.saturationSlider, id::midSaturation),
+                         knob (midBand.wetSlider, id::midWet),
+                         knob (midBand.drySlider, id::midDry),
+                         knob (highBand.asymmetrySlider, id::highPreAsymmetry),
+                         knob (highBand.saturationSlider, id::highSaturation),
+                         knob (highBand.wetSlider, id::highWet),
+                         knob (highBand.drySlider, id::highDry),
+                         knob (satMixSlider, id::satMix).reset (ControlTable::Reset::never),
+                         knob (wsMixSlider, id::wsMix).reset (ControlTable::Reset::never) })
 {
     strip.setOnRandomize ([this] (float) { randomiseCurvePreset(); });
     strip.setOnReset ([this] { resetCurve(); });
@@ -47,17 +67,6 @@ MultibandSaturatorComponent::MultibandSaturatorComponent (boCustomLookAndFeel& l
     finishConstruction();
 }
 
-std::array<MultibandSaturatorComponent::Knob, 14> MultibandSaturatorComponent::knobs() noexcept
-{
-    return { { { &lowBand.asymmetrySlider, id::lowPreAsymmetry }, { &lowBand.saturationSlider, id::lowSaturation },
-               { &lowBand.wetSlider, id::lowWet }, { &lowBand.drySlider, id::lowDry },
-               { &midBand.asymmetrySlider, id::midPreAsymmetry }, { &midBand.saturationSlider, id::midSaturation },
-               { &midBand.wetSlider, id::midWet }, { &midBand.drySlider, id::midDry },
-               { &highBand.asymmetrySlider, id::highPreAsymmetry }, { &highBand.saturationSlider, id::highSaturation },
-               { &highBand.wetSlider, id::highWet }, { &highBand.drySlider, id::highDry },
-               { &satMixSlider, id::satMix }, { &wsMixSlider, id::wsMix } } };
-}
-
 void MultibandSaturatorComponent::attach (bo::dsp::MultibandSaturator& saturator, juce::AudioProcessorValueTreeState& tree)
 {
     effect = &saturator;
@@ -67,15 +76,6 @@ void MultibandSaturatorComponent::attach (bo::dsp::MultibandSaturator& saturator
     {
         runInsideFade (effect->getTransitionFade(), std::move (action), WhenBusy::drop);
     };
-
-    crossoverAttachment = attachment (crossoverSlider, id::lowMidSplit, id::midHighSplit);
-
-    const auto all = knobs();
-
-    for (size_t i = 0; i < all.size(); ++i)
-        knobAttachments[i] = attachment (*all[i].knob, all[i].id);
-
-    enableAttachment = attachment (enableToggle, id::enabled);
 
     if (curveEditor != nullptr)
     {
@@ -109,56 +109,15 @@ void MultibandSaturatorComponent::resetCurve()
         curveEditor->refreshFromModel();
 }
 
-void MultibandSaturatorComponent::resetToDefaults()
-{
-    if (effect == nullptr || parameters == nullptr)
-        return;
-
-    enableToggle.setToggleState (enableToggle.defaultValue, juce::sendNotification);
-    resetToDefault (crossoverSlider, id::lowMidSplit, id::midHighSplit, parameters);
-
-    for (const auto& k : knobs())
-        if (k.knob != &satMixSlider && k.knob != &wsMixSlider)
-            resetToDefault (*k.knob, k.id, parameters);
-}
-
 void MultibandSaturatorComponent::setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry)
 {
-    RandomizableEffectComponent::setRandomization (newLockMap, newRegistry);
+    EffectPanel::setRandomization (newLockMap, newRegistry);
 
-    if (lockMap == nullptr || registry == nullptr)
+    if (lockMap == nullptr || registry == nullptr || curveEditor == nullptr)
         return;
 
-    strip.setRegistry (registry);
-
-    const juce::StringArray tags { "global", "effects", "saturator", "tone" };
-    prepareControl (enableToggle, id::enabled, { "global", "tone" }, parameters);
-    registerControl (enableToggle);
-    prepareControl (crossoverSlider, id::lowMidSplit, id::lowMidSplit, id::midHighSplit, tags, parameters);
-    registerControl (crossoverSlider);
-
-    for (const auto& k : knobs())
-    {
-        prepareControl (*k.knob, k.id, tags, parameters);
-        registerControl (*k.knob);
-    }
-
-    if (curveEditor != nullptr)
-    {
-        curveEditor->setRandomization (lockMap);
-        registry->registerComboBox (&curveEditor->presetBox);
-    }
-}
-
-void MultibandSaturatorComponent::configureControls()
-{
-    for (const auto& k : knobs())
-    {
-        registerSlider (k.knob, k.id);
-        setTextBoxBelow (*k.knob, 60, 20);
-    }
-
-    registerButton (&enableToggle, id::enabled);
+    curveEditor->setRandomization (lockMap);
+    registry->registerComboBox (&curveEditor->presetBox);
 }
 
 void MultibandSaturatorComponent::resized()

@@ -29,17 +29,17 @@ public:
         boRandomizableSlider asymmetrySlider, saturationSlider, wetSlider, drySlider;
     };
 
-    explicit MultibandSaturatorComponent (boCustomLookAndFeel& lookAndFeel);
+    explicit MultibandSaturatorComponent (const PanelContext& context);
 
     void attach (bo::dsp::MultibandSaturator& saturator, juce::AudioProcessorValueTreeState& tree);
 
+    /** With the tree of the context it was made with. */
+    void attach (bo::dsp::MultibandSaturator& saturator) { attach (saturator, *getContext()->tree); }
+
     juce::StringArray getRandomizationTags() const override { return { "global", "saturator", "tone" }; }
 
-    /** The enable toggle to its stored default, the crossover and the twelve band knobs to their
-        parameters' defaults; the two mixes and the curve stay. */
-    void resetToDefaults() override;
+    /** The table's set-up, then the curve editor's lock map and its preset box's registration. */
     void setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry) override;
-    void configureControls() override;
     void resized() override;
 
     TwoValueRotarySlider crossoverSlider;
@@ -49,17 +49,18 @@ public:
     std::unique_ptr<WaveshaperCurveEditor> curveEditor;
 
 private:
-    struct Knob { boRandomizableSlider* knob; const char* id; };
-    /** The twelve band knobs (low, mid, high; asymmetry, saturation, wet, dry each), then the two mixes. */
-    std::array<Knob, 14> knobs() noexcept;
+    /** The knobs' tags: {"global", "effects", "saturator", "tone"}. */
+    juce::StringArray controlTags() const override { return { "global", "effects", "saturator", "tone" }; }
 
     void randomiseCurvePreset();
     void resetCurve();
 
     bo::dsp::MultibandSaturator* effect = nullptr;
-    std::unique_ptr<TwoValueRotarySliderAttachment> crossoverAttachment;
-    std::array<std::unique_ptr<SliderAttachment>, 14> knobAttachments;
-    std::unique_ptr<ButtonAttachment> enableAttachment;
+
+    /** The enable toggle ({"global", "tone"}, reset to its stored default), the crossover, the
+        twelve band knobs (low, mid, high; asymmetry, saturation, wet, dry each), then the two
+        mixes, which reset leaves alone (as it leaves the curve). */
+    ControlTable controls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultibandSaturatorComponent)
 };

@@ -11,8 +11,13 @@ namespace
     namespace id = bo::ids::denoise;
 }
 
-NoiseGateComponent::NoiseGateComponent (boCustomLookAndFeel& lnf)
-    : EffectPanel (lnf, { "denoise", "denoise", "Enable/disable denoise", false, true, true })
+NoiseGateComponent::NoiseGateComponent (const PanelContext& context)
+    : EffectPanel (context, { "denoise", "denoise", "Enable/disable denoise", false, true, true }),
+      controls (*this, { ControlTable::toggle (enableToggle, id::enabled).tags ({}),
+                         ControlTable::parameter (id::ratio),
+                         ControlTable::parameter (id::attack),
+                         ControlTable::parameter (id::release),
+                         ControlTable::parameter (id::filterBandThreshold) })
 {
     learnButton.setButtonText ("learn noise");
     learnButton.setLookAndFeel (&lookAndFeel);
@@ -36,7 +41,6 @@ NoiseGateComponent::~NoiseGateComponent()
     if (learnNoiseTimer != nullptr)
         learnNoiseTimer->stopTimer();
 
-    enableAttachment.reset();
     learnButton.setLookAndFeel (nullptr);
 }
 
@@ -44,7 +48,6 @@ void NoiseGateComponent::attach (bo::dsp::NoiseGate& gate, juce::AudioProcessorV
 {
     effect = &gate;
     bind (EffectTap::of (gate), tree);
-    enableAttachment = attachment (enableToggle, id::enabled);
 }
 
 void NoiseGateComponent::learnClicked()
@@ -68,34 +71,6 @@ void NoiseGateComponent::LearnNoiseTimer::timerCallback()
         stopTimer();
         owner.learningLabel.setVisible (false);
     }
-}
-
-void NoiseGateComponent::resetToDefaults()
-{
-    if (parameters == nullptr)
-        return;
-
-    resetToDefault (enableToggle, id::enabled, parameters);
-
-    for (auto* parameterId : { id::ratio, id::attack, id::release, id::filterBandThreshold })
-        resetParameterToDefault (parameterId, parameters);
-}
-
-void NoiseGateComponent::setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry)
-{
-    RandomizableEffectComponent::setRandomization (newLockMap, newRegistry);
-
-    if (lockMap == nullptr || registry == nullptr)
-        return;
-
-    // No tags: no randomise or reset by tags reaches the gate's on/off state.
-    prepareControl (enableToggle, id::enabled, {}, parameters);
-    registerControl (enableToggle);
-}
-
-void NoiseGateComponent::configureControls()
-{
-    registerButton (&enableToggle, id::enabled);
 }
 
 void NoiseGateComponent::setParameterMenuCallback (gestures::ParameterMenuCallback callback)

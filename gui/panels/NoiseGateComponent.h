@@ -17,17 +17,15 @@ namespace bo::gui
 class NoiseGateComponent : public EffectPanel
 {
 public:
-    explicit NoiseGateComponent (boCustomLookAndFeel& lookAndFeel);
+    explicit NoiseGateComponent (const PanelContext& context);
     ~NoiseGateComponent() override;
 
     void attach (bo::dsp::NoiseGate& gate, juce::AudioProcessorValueTreeState& tree);
 
-    /** The enable toggle, then the four working parameters straight on the tree (their knobs live
-        in the advanced panel, which may be closed). */
-    void resetToDefaults() override;
+    /** With the tree of the context it was made with. */
+    void attach (bo::dsp::NoiseGate& gate) { attach (gate, *getContext()->tree); }
+
     juce::StringArray getRandomizationTags() const override { return { "global", "denoise" }; }
-    void setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry) override;
-    void configureControls() override;
     /** The base's, then the learn button's Alt + click asks the callback for "learnNoise". */
     void setParameterMenuCallback (gestures::ParameterMenuCallback callback) override;
     void resized() override;
@@ -56,7 +54,11 @@ private:
 
     bo::dsp::NoiseGate* effect = nullptr;
     std::unique_ptr<LearnNoiseTimer> learnNoiseTimer;
-    std::unique_ptr<ButtonAttachment> enableAttachment;
+
+    /** The enable toggle, without tags (no randomise or reset by tags reaches the gate's on/off
+        state), then the four working parameters, reset straight on the tree (their knobs live in
+        the advanced panel, which may be closed). */
+    ControlTable controls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoiseGateComponent)
 };

@@ -10,8 +10,12 @@ namespace
     namespace id = bo::ids;
 }
 
-OutputComponent::OutputComponent (boCustomLookAndFeel& lnf)
-    : EffectPanel (lnf, { "output", "output", {}, false })
+OutputComponent::OutputComponent (const PanelContext& context)
+    : EffectPanel (context, { "output", "output", {}, false }),
+      controls (*this, { ControlTable::knob (gainKnob, id::outputGain).textBox (60),
+                         ControlTable::knob (panKnob, id::outputPan).textBox (60),
+                         ControlTable::knob (delayKnob, id::delayRightSamples).textBox (60),
+                         ControlTable::toggle (invertToggle, id::invertRight) })
 {
     resetButton.setButtonText ("i");
     resetButton.setLookAndFeel (&lookAndFeel);
@@ -41,11 +45,7 @@ OutputComponent::~OutputComponent()
 
 void OutputComponent::attach (juce::AudioProcessorValueTreeState& tree)
 {
-    parameters = &tree;
-    gainAttachment = attachment (gainKnob, id::outputGain);
-    panAttachment = attachment (panKnob, id::outputPan);
-    delayAttachment = attachment (delayKnob, id::delayRightSamples);
-    invertAttachment = attachment (invertToggle, id::invertRight);
+    bind (tap, tree);   // the level sources stay
 }
 
 void OutputComponent::setLevelSources (std::function<float()> inputLevel, std::function<float()> outputLevel)
@@ -54,47 +54,6 @@ void OutputComponent::setLevelSources (std::function<float()> inputLevel, std::f
     tap = {};
     tap.inputPeak = std::move (inputLevel);
     tap.outputPeak = std::move (outputLevel);
-}
-
-void OutputComponent::resetToDefaults()
-{
-    if (parameters == nullptr)
-        return;
-
-    resetToDefault (gainKnob, id::outputGain, parameters);
-    resetToDefault (panKnob, id::outputPan, parameters);
-    resetToDefault (delayKnob, id::delayRightSamples, parameters);
-    resetToDefault (invertToggle, id::invertRight, parameters);
-}
-
-void OutputComponent::setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry)
-{
-    RandomizableEffectComponent::setRandomization (newLockMap, newRegistry);
-
-    if (lockMap == nullptr || registry == nullptr)
-        return;
-
-    const auto tags = controlTags();
-    prepareControl (gainKnob, id::outputGain, tags, parameters);
-    prepareControl (panKnob, id::outputPan, tags, parameters);
-    prepareControl (delayKnob, id::delayRightSamples, tags, parameters);
-    prepareControl (invertToggle, id::invertRight, tags, parameters);
-
-    registerControl (gainKnob);
-    registerControl (panKnob);
-    registerControl (delayKnob);
-    registerControl (invertToggle);
-}
-
-void OutputComponent::configureControls()
-{
-    registerSlider (&gainKnob, id::outputGain);
-    registerSlider (&panKnob, id::outputPan);
-    registerSlider (&delayKnob, id::delayRightSamples);
-    registerButton (&invertToggle, id::invertRight);
-
-    for (auto* knob : { &gainKnob, &panKnob, &delayKnob })
-        setTextBoxBelow (*knob, 60, 20);
 }
 
 void OutputComponent::resized()

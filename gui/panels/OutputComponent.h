@@ -17,19 +17,18 @@ namespace bo::gui
 class OutputComponent : public EffectPanel
 {
 public:
-    explicit OutputComponent (boCustomLookAndFeel& lookAndFeel);
+    explicit OutputComponent (const PanelContext& context);
     ~OutputComponent() override;
 
     void attach (juce::AudioProcessorValueTreeState& tree);
+
+    /** With the tree of the context it was made with. */
+    void attach() { attach (*getContext()->tree); }
 
     /** The level of the signal entering the output stage (input meter) and the final output
         level (output meter). */
     void setLevelSources (std::function<float()> inputLevel, std::function<float()> outputLevel);
 
-    /** The three knobs and the inversion to their parameters' defaults. */
-    void resetToDefaults() override;
-    void setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry) override;
-    void configureControls() override;
     void resized() override;
 
     boTextButton resetButton;
@@ -37,8 +36,8 @@ public:
     boRandomizableButton invertToggle;
 
 private:
-    std::unique_ptr<SliderAttachment> gainAttachment, panAttachment, delayAttachment;
-    std::unique_ptr<ButtonAttachment> invertAttachment;
+    /** The three knobs and the inversion (reset puts all four back). */
+    ControlTable controls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputComponent)
 };

@@ -10,12 +10,13 @@ namespace
     namespace id = bo::ids::phaser;
 }
 
-PhaserComponent::PhaserComponent (boCustomLookAndFeel& lnf)
-    : SweepEffectPanel (lnf, { "phaser", "phaser", "Enable/disable phaser" }, 0.01f, 66.0f, id::minFrequency, id::maxFrequency,
+PhaserComponent::PhaserComponent (const PanelContext& context)
+    : SweepEffectPanel (context, { "phaser", "phaser", "Enable/disable phaser" }, 0.01f, 66.0f,
                         { "Freq Range", " Hz", "Frequency range - drag thumbs to set min/max sweep frequencies (20 to 20000 Hz)", 0,
                           "Feedback amount - adds resonance and emphasis (-0.95 to 0.95)",
                           "Dry/wet mix - balance between original and phased signal (0 to 1)",
-                          "LFO waveform shape for phaser modulation" })
+                          "LFO waveform shape for phaser modulation" }),
+      controls (*this, sweepRows (id::minFrequency, id::maxFrequency, { ControlTable::choice (stagesBox, id::stages).itemIdsAreValues() }))
 {
     for (int stages = 2; stages <= 12; stages += 2)
         stagesBox.addItem (juce::String (stages), stages);
@@ -30,38 +31,6 @@ PhaserComponent::PhaserComponent (boCustomLookAndFeel& lnf)
 void PhaserComponent::attach (bo::dsp::Phaser& phaser, juce::AudioProcessorValueTreeState& tree, const juce::String& idPrefix)
 {
     attachSweep (phaser, tree, idPrefix);
-}
-
-void PhaserComponent::attachExtraControls()
-{
-    stagesAttachment = attachment (stagesBox, idFor (id::stages));
-}
-
-void PhaserComponent::resetExtraControls()
-{
-    // The item id is the stage count itself.
-    if (const auto d = parameterDefault (parameters, idFor (id::stages)))
-        stagesBox.setSelectedId ((int) *d, juce::sendNotification);
-}
-
-void PhaserComponent::prepareExtraControls()
-{
-    prepareControl (stagesBox, idFor (id::stages), controlTags(), parameters);
-
-    if (const auto d = parameterDefault (parameters, idFor (id::stages)))
-        stagesBox.defaultValue = (int) *d;
-}
-
-void PhaserComponent::registerExtraControls()
-{
-    registerControl (stagesBox);
-}
-
-void PhaserComponent::configureControls()
-{
-    SweepEffectPanel::configureControls();
-    stagesBox.parameterId = idFor (id::stages);
-    stagesBox.updateRandomizableProperty();
 }
 
 void PhaserComponent::resized()

@@ -13,22 +13,20 @@ namespace bo::gui
 class PhaserComponent : public SweepEffectPanel
 {
 public:
-    explicit PhaserComponent (boCustomLookAndFeel& lookAndFeel);
+    explicit PhaserComponent (const PanelContext& context);
 
     void attach (bo::dsp::Phaser& phaser, juce::AudioProcessorValueTreeState& tree, const juce::String& idPrefix);
 
-    void configureControls() override;
+    /** With the tree and prefix of the context it was made with. */
+    void attach (bo::dsp::Phaser& phaser) { attach (phaser, *getContext()->tree, getContext()->prefix); }
+
     void resized() override;
 
     boRandomizableComboBox stagesBox;
 
 private:
-    void attachExtraControls() override;
-    void resetExtraControls() override;
-    void prepareExtraControls() override;
-    void registerExtraControls() override;
-
-    std::unique_ptr<ComboBoxAttachment> stagesAttachment;
+    /** The shared rows with the stages box (item ids are the stage counts) after mix. */
+    ControlTable controls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PhaserComponent)
 };

@@ -9,10 +9,31 @@ namespace bo::gui
 namespace
 {
     namespace id = bo::ids::pitchShifter;
+
+    /** A pitch shifter id: the module's fixed "ps" prefix and the suffix. */
+    juce::String ps (const char* suffix) { return juce::String (bo::ids::prefix::ps) + suffix; }
 }
 
-PitchShifterComponent::PitchShifterComponent (boCustomLookAndFeel& lnf)
-    : EffectPanel (lnf, { "pitch shifter", "pitchshifter", "Enable/disable pitch shifter", true, true, true })
+PitchShifterComponent::PitchShifterComponent (const PanelContext& context)
+    : EffectPanel (context, { "pitch shifter", "pitchshifter", "Enable/disable pitch shifter", true, true, true }),
+      controls (*this, { ControlTable::knob (pitchKnob, ps (id::semitones)),
+                         ControlTable::toggle (enableToggle, ps (id::enabled)),
+                         ControlTable::toggle (delayDryToggle, ps (id::signalsmithDelayDry)),
+                         ControlTable::choice (algorithmBox, ps (id::algorithm)),
+                         ControlTable::knob (octMinus2Knob, ps (id::octMinus2)),
+                         ControlTable::knob (octMinus1Knob, ps (id::octMinus1)),
+                         ControlTable::knob (octBaseKnob, ps (id::octBase)),
+                         ControlTable::knob (octPlus1Knob, ps (id::octPlus1)),
+                         ControlTable::knob (octPlus2Knob, ps (id::octPlus2)),
+                         ControlTable::knob (dryKnob, ps (id::signalsmithDry)),
+                         ControlTable::parameter (ps (id::resampleCrossfadeMs)),
+                         ControlTable::parameter (ps (id::signalsmithBlockSamples)),
+                         ControlTable::parameter (ps (id::signalsmithIntervalSamples)),
+                         ControlTable::parameter (ps (id::signalsmithTonalityLimit)),
+                         ControlTable::parameter (ps (id::signalsmithFormantFactor)),
+                         ControlTable::parameter (ps (id::signalsmithFormantBase)),
+                         ControlTable::parameter (ps (id::signalsmithSplitComputation)),
+                         ControlTable::parameter (ps (id::signalsmithFormantCompensate)) })
 {
     setUpKnob (pitchKnob, "Pitch", " st", "Pitch shift amount in semitones (-12 to +12 st)");
 
@@ -31,29 +52,11 @@ PitchShifterComponent::PitchShifterComponent (boCustomLookAndFeel& lnf)
     finishConstruction();
 }
 
-std::array<PitchShifterComponent::Knob, 7> PitchShifterComponent::knobs() noexcept
-{
-    return { { { &pitchKnob, id::semitones }, { &octMinus2Knob, id::octMinus2 }, { &octMinus1Knob, id::octMinus1 },
-               { &octBaseKnob, id::octBase }, { &octPlus1Knob, id::octPlus1 }, { &octPlus2Knob, id::octPlus2 },
-               { &dryKnob, id::signalsmithDry } } };
-}
-
 void PitchShifterComponent::attach (bo::dsp::PitchShifter& shifter, juce::AudioProcessorValueTreeState& tree)
 {
     effect = &shifter;
     bind (EffectTap::of (shifter), tree);
     installRetriggerWrapper();
-
-    const juce::String ps (bo::ids::prefix::ps);
-    algorithmAttachment = attachment (algorithmBox, ps + id::algorithm);
-    pitchAttachment = attachment (pitchKnob, ps + id::semitones);
-    enableAttachment = attachment (enableToggle, ps + id::enabled);
-    delayDryAttachment = attachment (delayDryToggle, ps + id::signalsmithDelayDry);
-
-    const auto all = knobs();
-
-    for (size_t i = 0; i < mixAttachments.size(); ++i)
-        mixAttachments[i] = attachment (*all[i + 1].knob, ps + all[i + 1].suffix);
 
     // An open advanced panel is rebuilt with the content of the new algorithm.
     algorithmBox.onChange = [this]
@@ -73,72 +76,6 @@ std::unique_ptr<EffectAdvancedPanel> PitchShifterComponent::createAdvancedPanel(
     return panel;
 }
 
-void PitchShifterComponent::resetToDefaults()
-{
-    if (parameters == nullptr)
-        return;
-
-    const juce::String ps (bo::ids::prefix::ps);
-    resetToDefault (pitchKnob, ps + id::semitones, parameters);
-    resetToDefault (delayDryToggle, ps + id::signalsmithDelayDry, parameters);
-    resetToDefault (enableToggle, ps + id::enabled, parameters);
-    resetToDefault (algorithmBox, ps + id::algorithm, parameters);
-
-    for (const auto& k : knobs())
-        if (k.knob != &pitchKnob)
-            resetToDefault (*k.knob, ps + k.suffix, parameters);
-
-    for (auto* suffix : { id::resampleCrossfadeMs, id::signalsmithBlockSamples, id::signalsmithIntervalSamples,
-                          id::signalsmithTonalityLimit, id::signalsmithFormantFactor, id::signalsmithFormantBase,
-                          id::signalsmithSplitComputation, id::signalsmithFormantCompensate })
-        resetParameterToDefault (ps + suffix, parameters);
-}
-
-void PitchShifterComponent::setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry)
-{
-    RandomizableEffectComponent::setRandomization (newLockMap, newRegistry);
-
-    if (lockMap == nullptr || registry == nullptr)
-        return;
-
-    // The strip keeps the tags it was built with ({"pitchshifter"}, the working tag here).
-    strip.setRegistry (registry);
-
-    const juce::String ps (bo::ids::prefix::ps);
-    const auto tags = controlTags();
-    prepareControl (pitchKnob, ps + id::semitones, tags, parameters);
-    prepareControl (enableToggle, ps + id::enabled, tags, parameters);
-    prepareControl (delayDryToggle, ps + id::signalsmithDelayDry, tags, parameters);
-    prepareControl (algorithmBox, ps + id::algorithm, tags, parameters);
-
-    for (const auto& k : knobs())
-        if (k.knob != &pitchKnob)
-            prepareControl (*k.knob, ps + k.suffix, tags, parameters);
-
-    registerControl (pitchKnob);
-    registerControl (enableToggle);
-    registerControl (delayDryToggle);
-    registerControl (algorithmBox);
-
-    for (const auto& k : knobs())
-        if (k.knob != &pitchKnob)
-            registerControl (*k.knob);
-}
-
-void PitchShifterComponent::configureControls()
-{
-    const juce::String ps (bo::ids::prefix::ps);
-
-    for (const auto& k : knobs())
-    {
-        registerSlider (k.knob, ps + k.suffix);
-        setTextBoxBelow (*k.knob, 70, 20);
-    }
-
-    registerButton (&enableToggle, ps + id::enabled);
-    registerButton (&delayDryToggle, ps + id::signalsmithDelayDry);
-}
-
 void PitchShifterComponent::resized()
 {
     layoutFrame (standardToggleX());
@@ -146,11 +83,8 @@ void PitchShifterComponent::resized()
     const auto f = scaled (5), k = knobSize(), y0 = scaled (40), y1 = k + y0 + f;
     int i = 0;
 
-    for (const auto& knob : knobs())
-    {
-        knob.knob->setBounds (2 * f + i * (f + k), y0, k, k);
-        ++i;
-    }
+    for (auto* knob : { &pitchKnob, &octMinus2Knob, &octMinus1Knob, &octBaseKnob, &octPlus1Knob, &octPlus2Knob, &dryKnob })
+        knob->setBounds (2 * f + i++ * (f + k), y0, k, k);
 
     const auto wc = (int) (1.5 * scaled (100));
     algorithmBox.setBounds (2 * f + scaled (10), y1, wc, scaled (22));

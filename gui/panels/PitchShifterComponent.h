@@ -3,7 +3,6 @@
 #include "EffectPanel.h"
 #include "dsp/PitchShifter.h"
 
-#include <array>
 
 namespace bo::gui
 {
@@ -17,15 +16,13 @@ namespace bo::gui
 class PitchShifterComponent : public EffectPanel
 {
 public:
-    explicit PitchShifterComponent (boCustomLookAndFeel& lookAndFeel);
+    explicit PitchShifterComponent (const PanelContext& context);
 
     void attach (bo::dsp::PitchShifter& shifter, juce::AudioProcessorValueTreeState& tree);
 
-    /** The panel's controls, then the eight advanced parameters straight on the tree (their panel
-        may be closed). */
-    void resetToDefaults() override;
-    void setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry) override;
-    void configureControls() override;
+    /** With the tree of the context it was made with. */
+    void attach (bo::dsp::PitchShifter& shifter) { attach (shifter, *getContext()->tree); }
+
     void resized() override;
 
     boRandomizableSlider pitchKnob;
@@ -36,15 +33,11 @@ public:
 private:
     std::unique_ptr<EffectAdvancedPanel> createAdvancedPanel() override;
 
-    struct Knob { boRandomizableSlider* knob; const char* suffix; };
-    /** The seven knobs left to right. */
-    std::array<Knob, 7> knobs() noexcept;
-
     bo::dsp::PitchShifter* effect = nullptr;
-    std::unique_ptr<ComboBoxAttachment> algorithmAttachment;
-    std::unique_ptr<SliderAttachment> pitchAttachment;
-    std::unique_ptr<ButtonAttachment> enableAttachment, delayDryAttachment;
-    std::array<std::unique_ptr<SliderAttachment>, 6> mixAttachments;
+
+    /** The panel's controls ("ps" ids), then the eight advanced parameters, reset straight on the
+        tree (their panel may be closed). */
+    ControlTable controls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchShifterComponent)
 };

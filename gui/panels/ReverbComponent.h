@@ -15,14 +15,13 @@ namespace bo::gui
 class ReverbComponent : public EffectPanel
 {
 public:
-    explicit ReverbComponent (boCustomLookAndFeel& lookAndFeel);
+    explicit ReverbComponent (const PanelContext& context);
 
     void attach (bo::dsp::Reverb& reverb, juce::AudioProcessorValueTreeState& tree);
 
-    /** Knobs, filter and enable to their defaults; spillover stays. */
-    void resetToDefaults() override;
-    void setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry) override;
-    void configureControls() override;
+    /** With the tree of the context it was made with. */
+    void attach (bo::dsp::Reverb& reverb) { attach (reverb, *getContext()->tree); }
+
     void resized() override;
 
     boRandomizableSlider roomSizeKnob, dampingKnob, widthKnob, mixKnob;
@@ -31,8 +30,10 @@ public:
 
 private:
     bo::dsp::Reverb* effect = nullptr;
-    std::unique_ptr<SliderAttachment> roomSizeAttachment, dampingAttachment, widthAttachment, mixAttachment;
-    std::unique_ptr<ButtonAttachment> enableAttachment, spilloverAttachment;
+
+    /** Reset puts knobs, filter and enable back; spillover is bound only (its id serves its host
+        menu), so no randomisation or reset reaches it. */
+    ControlTable controls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbComponent)
 };

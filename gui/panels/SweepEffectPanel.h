@@ -13,19 +13,15 @@ namespace bo::gui
     effect's current tempo, 120 BPM before binding.
 
     Ids are prefix + the suffixes both effects share ("Feedback", "Mix", "Waveform", "Mode",
-    "Enabled", "LeftRate", ...); the range's suffixes are the panel's own. */
+    "Enabled", "LeftRate", ...); the range's suffixes are the panel's own. Every binding step is
+    the frame's loop over the panel's table (sweepRows). */
 class SweepEffectPanel : public EffectPanel
 {
 public:
-    /** The knobs and boxes of the panel with their randomisation data, in registration order. */
     TwoValueRotarySlider range;
     boRandomizableSlider feedbackKnob, mixKnob;
     boRandomizableComboBox waveformBox, modeBox;
     TempoSyncControl rateControl;
-
-    void resetToDefaults() override;
-    void setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry) override;
-    void configureControls() override;
 
 protected:
     struct Texts
@@ -37,36 +33,30 @@ protected:
 
     /** Builds the rate control (with its rate range), the range knob, feedback, mix and the two
         boxes, in this order; the panel adds anything else and calls finishConstruction. */
-    SweepEffectPanel (boCustomLookAndFeel& lookAndFeel, const Variant& variant, float minRateHz, float maxRateHz,
-                      const char* lowSuffix, const char* highSuffix, const Texts& texts);
+    SweepEffectPanel (const PanelContext& context, const Variant& variant, float minRateHz, float maxRateHz, const Texts& texts);
 
-    /** The panel's attach: binds the effect (its tap, the tree, the prefix), the retrigger
-        wrapper, the attachments, the rate control with the effect's tempo, and the waveform box's
-        visibility rule. */
+    /** The rows of the shared controls, in registration order: the range (low and high suffixes
+        are the panel's own), feedback, mix, the panel's own rows, waveform, mode, enable, and the
+        rate control with the effect's tempo. The panel keeps them in its own table (declared
+        after its controls). */
+    std::vector<ControlTable::Row> sweepRows (const char* lowSuffix, const char* highSuffix, std::vector<ControlTable::Row> ownRows = {});
+
+    /** The panel's attach: binds the effect (its tap, the tree, the prefix, the table's rows),
+        the retrigger wrapper and the waveform box's visibility rule. */
     template <typename Effect>
     void attachSweep (Effect& sweepEffect, juce::AudioProcessorValueTreeState& tree, const juce::String& idPrefix)
     {
+        effectTempo = [e = &sweepEffect] { return e->getTempo(); };
         bind (EffectTap::of (sweepEffect), tree, idPrefix);
-        attachControls ([e = &sweepEffect] { return e->getTempo(); });
+        followMode();
     }
-
-    /** Hooks for a panel's own choice box between mix and waveform (the phaser's stages). */
-    virtual void attachExtraControls() {}
-    virtual void resetExtraControls() {}
-    virtual void prepareExtraControls() {}
-    virtual void registerExtraControls() {}
 
     void updateWaveformVisibility (int modeIndex);
 
 private:
-    void attachControls (std::function<double()> effectTempo);
+    void followMode();
 
-    const char* const lowSuffix;
-    const char* const highSuffix;
-    std::unique_ptr<TwoValueRotarySliderAttachment> rangeAttachment;
-    std::unique_ptr<SliderAttachment> feedbackAttachment, mixAttachment;
-    std::unique_ptr<ComboBoxAttachment> waveformAttachment, modeAttachment;
-    std::unique_ptr<ButtonAttachment> enableAttachment;
+    std::function<double()> effectTempo;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SweepEffectPanel)
 };

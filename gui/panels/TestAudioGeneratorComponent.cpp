@@ -15,8 +15,15 @@ namespace
     bool isBetween (int t, Type a, Type b) { return t >= (int) a && t <= (int) b; }
 }
 
-TestAudioGeneratorComponent::TestAudioGeneratorComponent (boCustomLookAndFeel& lnf)
-    : EffectPanel (lnf, { "signal generator", "audioGenerator", "Enable/disable signal generator", true, false })
+TestAudioGeneratorComponent::TestAudioGeneratorComponent (const PanelContext& context)
+    : EffectPanel (context, { "signal generator", "audioGenerator", "Enable/disable signal generator", true, false }),
+      controls (*this, { ControlTable::toggle (enableToggle, id::enabled).tags ({ "global" }),
+                         ControlTable::knob (gainSlider, id::gain).textBox (50, 18),
+                         ControlTable::knob (frequencySlider, id::frequency).textBox (50, 18),
+                         ControlTable::knob (sweepTimeSlider, id::sweepTime).textBox (50, 18),
+                         ControlTable::knob (wearSlider, id::vinylWear).textBox (50, 18),
+                         ControlTable::choice (typeBox, id::type).reset (ControlTable::Reset::toFirstItem),
+                         ControlTable::choice (sweepDirectionBox, id::sweepDir).reset (ControlTable::Reset::toFirstItem) })
 {
     typeBox.addItemList (bo::dsp::TestAudioGenerator::getTypeName(), 1);
     typeBox.setSelectedId (1, juce::dontSendNotification);
@@ -72,17 +79,8 @@ void TestAudioGeneratorComponent::attach (bo::dsp::TestAudioGenerator& generator
     generatorTap.inputPeak = generatorTap.outputPeak = [e = &generator] { return e->outputPeak.load (std::memory_order_relaxed); };
     bind (std::move (generatorTap), tree);
 
-    enableAttachment = attachment (enableToggle, id::enabled);
-    typeAttachment = attachment (typeBox, id::type);
-    frequencyAttachment = attachment (frequencySlider, id::frequency);
-    gainAttachment = attachment (gainSlider, id::gain);
-    sweepTimeAttachment = attachment (sweepTimeSlider, id::sweepTime);
-    sweepDirectionAttachment = attachment (sweepDirectionBox, id::sweepDir);
-    wearAttachment = attachment (wearSlider, id::vinylWear);
-
-    if (auto* raw = tree.getRawParameterValue (id::type))
-        currentType = (int) raw->load();
-
+    // The type box now shows the parameter's type (its attachment selected it).
+    currentType = typeBox.getSelectedId() - 1;
     updateVisibility();
 }
 
@@ -110,68 +108,20 @@ void TestAudioGeneratorComponent::updateVisibility()
 
 void TestAudioGeneratorComponent::resetToDefaults()
 {
-    const auto n = juce::sendNotification;
-
-    if (parameters == nullptr)
+    if (parameters != nullptr)
     {
-        enableToggle.setToggleState (false, n);
-        typeBox.setSelectedId (1, n);
-        gainSlider.setValue (0.0, n);
-        frequencySlider.setValue (440.0, n);
-        sweepTimeSlider.setValue (1.0, n);
-        sweepDirectionBox.setSelectedId (1, n);
-        wearSlider.setValue (50.0, n);
+        EffectPanel::resetToDefaults();
         return;
     }
 
-    // The type and the direction go to their first items ("Off", "Up") whatever the defaults say.
-    resetToDefault (enableToggle, id::enabled, parameters);
-
-    if (parameters->getParameter (id::type) != nullptr)
-        typeBox.setSelectedId (1, n);
-
-    resetToDefault (gainSlider, id::gain, parameters);
-    resetToDefault (frequencySlider, id::frequency, parameters);
-    resetToDefault (sweepTimeSlider, id::sweepTime, parameters);
-
-    if (parameters->getParameter (id::sweepDir) != nullptr)
-        sweepDirectionBox.setSelectedId (1, n);
-
-    resetToDefault (wearSlider, id::vinylWear, parameters);
-}
-
-void TestAudioGeneratorComponent::setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry)
-{
-    RandomizableEffectComponent::setRandomization (newLockMap, newRegistry);
-
-    if (lockMap == nullptr || registry == nullptr)
-        return;
-
-    strip.setTags ({ getFixedTag() });
-    strip.setRegistry (registry);
-
-    const auto tags = controlTags();
-    prepareControl (enableToggle, id::enabled, { "global" }, parameters);
-    prepareControl (gainSlider, id::gain, tags, parameters);
-    prepareControl (frequencySlider, id::frequency, tags, parameters);
-    prepareControl (sweepTimeSlider, id::sweepTime, tags, parameters);
-    prepareControl (wearSlider, id::vinylWear, tags, parameters);
-    prepareControl (typeBox, id::type, tags, parameters);
-    prepareControl (sweepDirectionBox, id::sweepDir, tags, parameters);
-
-    registerControl (enableToggle);
-
-    for (auto* knob : { &gainSlider, &frequencySlider, &sweepTimeSlider, &wearSlider })
-        registerControl (*knob);
-
-    registerControl (typeBox);
-    registerControl (sweepDirectionBox);
-}
-
-void TestAudioGeneratorComponent::configureControls()
-{
-    for (auto* knob : { &gainSlider, &frequencySlider, &sweepTimeSlider, &wearSlider })
-        setTextBoxBelow (*knob, 50, 18);
+    const auto n = juce::sendNotification;
+    enableToggle.setToggleState (false, n);
+    typeBox.setSelectedId (1, n);
+    gainSlider.setValue (0.0, n);
+    frequencySlider.setValue (440.0, n);
+    sweepTimeSlider.setValue (1.0, n);
+    sweepDirectionBox.setSelectedId (1, n);
+    wearSlider.setValue (50.0, n);
 }
 
 void TestAudioGeneratorComponent::setModulationManager (boModulationManager* manager)

@@ -16,14 +16,17 @@ class TestAudioGeneratorComponent : public EffectPanel,
                                     private juce::ComboBox::Listener
 {
 public:
-    explicit TestAudioGeneratorComponent (boCustomLookAndFeel& lookAndFeel);
+    explicit TestAudioGeneratorComponent (const PanelContext& context);
     ~TestAudioGeneratorComponent() override;
 
     void attach (bo::dsp::TestAudioGenerator& generator, juce::AudioProcessorValueTreeState& tree);
 
+    /** With the tree of the context it was made with. */
+    void attach (bo::dsp::TestAudioGenerator& generator) { attach (generator, *getContext()->tree); }
+
+    /** The table's reset; before attach the controls' own defaults (off, "Off", 0 dB, 440 Hz,
+        1 s, "Up", 50 %). */
     void resetToDefaults() override;
-    void setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry) override;
-    void configureControls() override;
     /** Also gives the manager to the strip, whose reset and randomise reach the modulation. */
     void setModulationManager (boModulationManager* manager) override;
     void resized() override;
@@ -43,11 +46,10 @@ private:
 
     bo::dsp::TestAudioGenerator* effect = nullptr;
     int currentType = 0;
-    std::unique_ptr<ButtonAttachment> enableAttachment;
-    std::unique_ptr<ComboBoxAttachment> typeAttachment;
-    std::unique_ptr<SliderAttachment> frequencyAttachment, gainAttachment, sweepTimeAttachment;
-    std::unique_ptr<ComboBoxAttachment> sweepDirectionAttachment;
-    std::unique_ptr<SliderAttachment> wearAttachment;
+
+    /** The enable toggle carries only "global"; the type and the direction reset to their first
+        items ("Off", "Up") whatever the parameters' defaults say. */
+    ControlTable controls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TestAudioGeneratorComponent)
 };

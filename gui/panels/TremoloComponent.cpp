@@ -10,9 +10,14 @@ namespace
     namespace id = bo::ids::tremolo;
 }
 
-TremoloComponent::TremoloComponent (boCustomLookAndFeel& lnf)
-    : EffectPanel (lnf, { "tremolo", "tremolo", "Enable/disable tremolo" }),
-      rateControl (lnf, bo::TempoSyncControl::Rate)
+TremoloComponent::TremoloComponent (const PanelContext& context)
+    : EffectPanel (context, { "tremolo", "tremolo", "Enable/disable tremolo" }),
+      rateControl (lookAndFeel, bo::TempoSyncControl::Rate),
+      controls (*this, { ControlTable::tempoSync (rateControl, "tremoloLeft", "tremoloRight", id::tempoSync, id::rateLinked,
+                                                  [] { return noteTempo; }),
+                         ControlTable::knob (depthKnob, id::depth).textBox (60),
+                         ControlTable::choice (waveformBox, id::waveform),
+                         ControlTable::toggle (enableToggle, id::enabled).tags ({ "global" }) })
 {
     addAndMakeVisible (rateControl);
     setUpKnob (depthKnob, "Depth", {}, "Modulation depth - intensity of volume fluctuation (0 to 1)");
@@ -25,65 +30,6 @@ void TremoloComponent::attach (bo::dsp::Tremolo& tremolo, juce::AudioProcessorVa
     effect = &tremolo;
     bind (EffectTap::of (tremolo), tree);
     installRetriggerWrapper();
-
-    rateControl.attach (tree, "tremoloLeft", "tremoloRight", id::tempoSync, [] { return noteTempo; }, id::rateLinked);
-    depthAttachment = attachment (depthKnob, id::depth);
-    waveformAttachment = attachment (waveformBox, id::waveform);
-    enableAttachment = attachment (enableToggle, id::enabled);
-}
-
-void TremoloComponent::resetToDefaults()
-{
-    if (parameters == nullptr)
-        return;
-
-    rateControl.resetToDefaults();
-    resetToDefault (depthKnob, id::depth, parameters);
-    resetToDefault (waveformBox, id::waveform, parameters);
-    resetToDefault (enableToggle, id::enabled, parameters);
-}
-
-void TremoloComponent::setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry)
-{
-    RandomizableEffectComponent::setRandomization (newLockMap, newRegistry);
-
-    if (lockMap == nullptr || registry == nullptr)
-        return;
-
-    strip.setRegistry (registry);
-    const auto tags = controlTags();
-    prepareControl (rateControl.leftRateSlider, id::leftRate, tags, parameters);
-    prepareControl (rateControl.rightRateSlider, id::rightRate, tags, parameters);
-    prepareControl (rateControl.leftNoteSlider, id::leftNoteValue, tags, parameters);
-    prepareControl (rateControl.rightNoteSlider, id::rightNoteValue, tags, parameters);
-    prepareControl (depthKnob, id::depth, tags, parameters);
-    prepareControl (waveformBox, id::waveform, tags, parameters);
-    prepareControl (enableToggle, id::enabled, { "global" }, parameters);
-
-    for (auto* knob : { &rateControl.leftRateSlider, &rateControl.rightRateSlider, &rateControl.leftNoteSlider,
-                        &rateControl.rightNoteSlider, &depthKnob })
-        registerControl (*knob);
-
-    registerControl (waveformBox);
-    registerControl (enableToggle);
-}
-
-void TremoloComponent::configureControls()
-{
-    registerSlider (&rateControl.leftRateSlider, id::leftRate);
-    registerSlider (&rateControl.rightRateSlider, id::rightRate);
-    registerSlider (&rateControl.leftNoteSlider, id::leftNoteValue);
-    registerSlider (&rateControl.rightNoteSlider, id::rightNoteValue);
-    registerSlider (&depthKnob, id::depth);
-    registerButton (&enableToggle, id::enabled);
-
-    waveformBox.parameterId = id::waveform;
-    waveformBox.updateRandomizableProperty();
-
-    for (auto* knob : { &rateControl.leftRateSlider, &rateControl.rightRateSlider, &rateControl.leftNoteSlider, &rateControl.rightNoteSlider })
-        setTextBoxBelow (*knob, 70, 20);
-
-    setTextBoxBelow (depthKnob, 60, 20);
 }
 
 void TremoloComponent::resized()

@@ -15,14 +15,13 @@ namespace bo::gui
 class TremoloComponent : public EffectPanel
 {
 public:
-    explicit TremoloComponent (boCustomLookAndFeel& lookAndFeel);
+    explicit TremoloComponent (const PanelContext& context);
 
     void attach (bo::dsp::Tremolo& tremolo, juce::AudioProcessorValueTreeState& tree);
 
-    /** Rates, depth, waveform and enable to their defaults; sync, link and the notes stay. */
-    void resetToDefaults() override;
-    void setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry) override;
-    void configureControls() override;
+    /** With the tree of the context it was made with. */
+    void attach (bo::dsp::Tremolo& tremolo) { attach (tremolo, *getContext()->tree); }
+
     void resized() override;
 
     /** The tempo the rate control converts note values at. */
@@ -34,9 +33,9 @@ public:
 
 private:
     bo::dsp::Tremolo* effect = nullptr;
-    std::unique_ptr<SliderAttachment> depthAttachment;
-    std::unique_ptr<ComboBoxAttachment> waveformAttachment;
-    std::unique_ptr<ButtonAttachment> enableAttachment;
+
+    /** Reset puts rates, depth, waveform and enable back; sync, link and the notes stay. */
+    ControlTable controls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TremoloComponent)
 };

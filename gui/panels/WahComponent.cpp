@@ -10,8 +10,13 @@ namespace
     namespace id = bo::ids::wah;
 }
 
-WahComponent::WahComponent (boCustomLookAndFeel& lnf)
-    : EffectPanel (lnf, { "wah", "wah", "Enable/disable wah" })
+WahComponent::WahComponent (const PanelContext& context)
+    : EffectPanel (context, { "wah", "wah", "Enable/disable wah" }),
+      controls (*this, { ControlTable::knob (positionKnob, id::position),
+                         ControlTable::knob (qKnob, id::q),
+                         ControlTable::knob (mixKnob, id::mix),
+                         ControlTable::range (frequencyRange, id::minFreq, id::maxFreq),
+                         ControlTable::toggle (enableToggle, id::enabled) })
 {
     setUpKnob (positionKnob, "Position", {}, "Wah pedal position - controls filter center frequency (0 to 1)");
     setUpRange (frequencyRange, "Freq Range", " Hz", 0,
@@ -26,58 +31,6 @@ void WahComponent::attach (bo::dsp::Wah& wah, juce::AudioProcessorValueTreeState
     effect = &wah;
     bind (EffectTap::of (wah), tree, idPrefix);
     installRetriggerWrapper();
-
-    positionAttachment = attachment (positionKnob, idFor (id::position));
-    qAttachment = attachment (qKnob, idFor (id::q));
-    mixAttachment = attachment (mixKnob, idFor (id::mix));
-    enableAttachment = attachment (enableToggle, idFor (id::enabled));
-    rangeAttachment = attachment (frequencyRange, idFor (id::minFreq), idFor (id::maxFreq));
-}
-
-void WahComponent::resetToDefaults()
-{
-    if (parameters == nullptr)
-        return;
-
-    resetToDefault (positionKnob, idFor (id::position), parameters);
-    resetToDefault (qKnob, idFor (id::q), parameters);
-    resetToDefault (mixKnob, idFor (id::mix), parameters);
-    resetToDefault (frequencyRange, idFor (id::minFreq), idFor (id::maxFreq), parameters);
-    resetToDefault (enableToggle, idFor (id::enabled), parameters);
-}
-
-void WahComponent::setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry)
-{
-    RandomizableEffectComponent::setRandomization (newLockMap, newRegistry);
-
-    if (lockMap == nullptr || registry == nullptr)
-        return;
-
-    strip.setRegistry (registry);
-    const auto tags = controlTags();
-    prepareControl (positionKnob, idFor (id::position), tags, parameters);
-    prepareControl (qKnob, idFor (id::q), tags, parameters);
-    prepareControl (mixKnob, idFor (id::mix), tags, parameters);
-    prepareControl (frequencyRange, idFor (id::minFreq), idFor (id::minFreq), idFor (id::maxFreq), tags, parameters);
-    prepareControl (enableToggle, idFor (id::enabled), tags, parameters);
-    strip.setTags ({ getWorkingTag() });
-
-    registerControl (positionKnob);
-    registerControl (qKnob);
-    registerControl (mixKnob);
-    registerControl (frequencyRange);
-    registerControl (enableToggle);
-}
-
-void WahComponent::configureControls()
-{
-    registerSlider (&positionKnob, idFor (id::position));
-    registerSlider (&qKnob, idFor (id::q));
-    registerSlider (&mixKnob, idFor (id::mix));
-    registerButton (&enableToggle, idFor (id::enabled));
-
-    for (auto* knob : { &positionKnob, &qKnob, &mixKnob })
-        setTextBoxBelow (*knob, 70, 20);
 }
 
 void WahComponent::resized()

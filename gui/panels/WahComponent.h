@@ -12,13 +12,13 @@ namespace bo::gui
 class WahComponent : public EffectPanel
 {
 public:
-    explicit WahComponent (boCustomLookAndFeel& lookAndFeel);
+    explicit WahComponent (const PanelContext& context);
 
     void attach (bo::dsp::Wah& wah, juce::AudioProcessorValueTreeState& tree, const juce::String& idPrefix);
 
-    void resetToDefaults() override;
-    void setRandomization (RandomizableMap* newLockMap, RandomizationRegistry* newRegistry) override;
-    void configureControls() override;
+    /** With the tree and prefix of the context it was made with. */
+    void attach (bo::dsp::Wah& wah) { attach (wah, *getContext()->tree, getContext()->prefix); }
+
     void resized() override;
 
     boRandomizableSlider positionKnob, qKnob, mixKnob;
@@ -26,9 +26,7 @@ public:
 
 private:
     bo::dsp::Wah* effect = nullptr;
-    std::unique_ptr<TwoValueRotarySliderAttachment> rangeAttachment;
-    std::unique_ptr<SliderAttachment> positionAttachment, qAttachment, mixAttachment;
-    std::unique_ptr<ButtonAttachment> enableAttachment;
+    ControlTable controls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WahComponent)
 };

@@ -329,7 +329,8 @@ void AdvancedLooperComponent::saveCurrentSlot()
         return;
     }
 
-    dialogs.open ({ "Save Current Slot", lastAudioFolderOrDocuments(), "*.wav", AudioFileDialogs::saveFile }, *this,
+    dialogs.open ({ "Save Current Slot", lastAudioFolderOrDocuments(), "*.wav", AudioFileDialogs::saveFile,
+                    "slot_" + juce::String (a + 1) + ".wav" }, *this,
                   [this, a] (const juce::File& file) { saveSlotTo (a, file); });
 }
 
@@ -379,7 +380,7 @@ void AdvancedLooperComponent::saveAllMixed()
     if (refuseWithoutRecordings())
         return;
 
-    dialogs.open ({ "Save All Mixed", lastAudioFolderOrDocuments(), "*.wav", AudioFileDialogs::saveFile }, *this,
+    dialogs.open ({ "Save All Mixed", lastAudioFolderOrDocuments(), "*.wav", AudioFileDialogs::saveFile, "mix.wav" }, *this,
                   [this] (const juce::File& file) { saveAllMixedTo (file); });
 }
 

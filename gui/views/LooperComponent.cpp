@@ -185,7 +185,7 @@ void LooperComponent::saveRecording()
         return;
     }
 
-    dialogs.open ({ "Save Recording", lastAudioFolderOrDocuments(), "*.wav", AudioFileDialogs::saveFile }, *this,
+    dialogs.open ({ "Save Recording", lastAudioFolderOrDocuments(), "*.wav", AudioFileDialogs::saveFile, "recording.wav" }, *this,
                   [this] (const juce::File& file) { saveRecordingTo (file); });
 }
 

@@ -16,8 +16,8 @@ namespace
     constexpr int fileLabelTextId = 0x1000301;
 }
 
-TestAudioPlayerComponent::TestAudioPlayerComponent (boCustomLookAndFeel& editorLookAndFeel)
-    : SharedTimer (this), waveform (editorLookAndFeel), lnf (editorLookAndFeel)
+TestAudioPlayerComponent::TestAudioPlayerComponent (const PanelContext& context)
+    : RandomizableEffectComponent (context), SharedTimer (this), waveform (*context.lookAndFeel), lnf (*context.lookAndFeel)
 {
     group.setText ("audio player");
     group.setTextLabelPosition (juce::Justification::centred);

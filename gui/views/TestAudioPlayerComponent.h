@@ -33,7 +33,7 @@ class TestAudioPlayerComponent : public RandomizableEffectComponent,
                                  public SharedTimer
 {
 public:
-    explicit TestAudioPlayerComponent (boCustomLookAndFeel& editorLookAndFeel);
+    explicit TestAudioPlayerComponent (const PanelContext& context);
     ~TestAudioPlayerComponent() override;
 
     void attach (bo::TestAudioPlayer* player, juce::AudioProcessorValueTreeState* tree);

@@ -1,6 +1,7 @@
 #include "TransportPanelSupport.h"
 
 #include "core/SettingsManager.h"
+#include "gui/FileDialogStart.h"
 #include "gui/boCustomLookAndFeel.h"
 
 namespace bo::gui
@@ -203,7 +204,9 @@ void AudioFileDialogs::open (const Request& request, juce::Component& owner, Res
         return;
     }
 
-    chooser = std::make_unique<juce::FileChooser> (request.title, request.initialFolder, request.patterns, true);
+    const auto start = request.proposedName.isEmpty() ? request.initialFolder
+                                                      : proposedSaveFile (request.initialFolder, request.proposedName);
+    chooser = std::make_unique<juce::FileChooser> (request.title, start, request.patterns, true);
     chooser->launchAsync (request.flags, [handler = std::move (handler)] (const juce::FileChooser& fc) { handler (fc.getResult()); });
 }
 
@@ -219,7 +222,8 @@ juce::File lastAudioFolderOr (const juce::File& fallback)
 
 juce::File lastAudioFolderOrDocuments()
 {
-    return lastAudioFolderOr (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+    return existingFolderFor (SettingsManager::getInstance().getLastAudioDirectory(),
+                              juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
 }
 
 void rememberAudioFolder (const juce::File& folder)

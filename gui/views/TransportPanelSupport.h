@@ -103,6 +103,7 @@ public:
         juce::File initialFolder;
         juce::String patterns;
         int flags = 0;             // juce::FileBrowserComponent flags
+        juce::String proposedName; // a save dialog's file name ("recording.wav"), numbered when taken
     };
 
     using ResultHandler = std::function<void (const juce::File&)>;
@@ -132,7 +133,8 @@ private:
 /** The remembered audio folder when it is set and names an existing folder, else the fallback. */
 juce::File lastAudioFolderOr (const juce::File& fallback);
 
-/** The looper panels' starting folder: the remembered audio folder, else the documents folder. */
+/** The looper panels' starting folder: the remembered audio folder, else the documents folder,
+    else (neither exists) the home folder. */
 juce::File lastAudioFolderOrDocuments();
 
 /** Stores the folder as the remembered audio folder and saves the settings file, when it differs

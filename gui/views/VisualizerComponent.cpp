@@ -495,10 +495,20 @@ void VisualizerComponent::paint (juce::Graphics& g)
         }
     }
 
-    // Channel letters, the mode, and the pause mark.
-    for (const auto& [half, letter, colour] : { std::tuple { leftHalf, "L", left }, std::tuple { rightHalf, "R", right } })
+    // Channel letters, the mode, and the pause mark. The buttons sit on the gap between the halves
+    // (wider than it from a scale of 1 up): the left half's mode name and pause mark end, and the
+    // right half's letter starts, half a letter's height clear of them.
+    const auto buttonColumn = maximiseButton.getBounds().expanded (juce::jmax (3, (int) (6.0f * s)), 0);
+
+    for (const auto& [half, letter, colour, isLeft] : { std::tuple { leftHalf, "L", left, true }, std::tuple { rightHalf, "R", right, false } })
     {
-        const auto box = half.withTrimmedLeft (5);
+        auto box = half.withTrimmedLeft (5);
+
+        if (isLeft)
+            box.setRight (juce::jmax (box.getX(), juce::jmin (box.getRight(), buttonColumn.getX())));
+        else
+            box.setLeft (juce::jmin (box.getRight(), juce::jmax (box.getX(), buttonColumn.getRight())));
+
         g.setColour (colour.withAlpha (0.85f));
         g.setFont (lnf.getFontForHeight (14.0f * s));
         g.drawText (letter, box, juce::Justification::topLeft, false);

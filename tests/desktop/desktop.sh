@@ -89,11 +89,31 @@ desktop_start() {
     export DISPLAY=":$n"
 
     if [ "$wm" = openbox ]; then
-        HOME=$DESKTOP_HOME openbox --sm-disable > "$DESKTOP_HOME/openbox.txt" 2>&1 &
-        DESKTOP_PIDS+=($!)
-        wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' \
-            || fail "openbox did not start"
+        # On a loaded machine openbox can take long to take over the screen, or give up when another
+        # client holds the screen at that moment: wait generously and start it again if it quit.
+        local attempt started=""
+        for attempt in 1 2 3; do
+            HOME=$DESKTOP_HOME openbox --sm-disable >> "$DESKTOP_HOME/openbox.txt" 2>&1 &
+            pid=$!
+            DESKTOP_PIDS+=("$pid")
+            if wait_until 30 wm_running "$pid"; then
+                started=yes
+                break
+            fi
+            note "openbox not running after attempt $attempt"
+            kill "$pid" 2>/dev/null || true
+        done
+        if [ -z "$started" ]; then
+            cat "$DESKTOP_HOME/openbox.txt" 2>/dev/null || true
+            fail "openbox did not start"
+        fi
     fi
+}
+
+# True once the window manager announces itself on the root window; false at once if it quit.
+wm_running() {
+    kill -0 "$1" 2>/dev/null || return 1
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
 }
 
 # The area windows may use, as "x y width height": the window manager's work area, else the screen.

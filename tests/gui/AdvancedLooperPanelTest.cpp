@@ -244,6 +244,7 @@ TEST_F (AdvancedLooperPanel, SaveHandlersTextsAndFiles)
     EXPECT_EQ (dialogs.requests.back().title, "Save Current Slot");
     EXPECT_EQ (dialogs.requests.back().patterns, "*.wav");
     EXPECT_EQ (dialogs.requests.back().flags, bo::gui::AudioFileDialogs::saveFile);
+    EXPECT_EQ (dialogs.requests.back().proposedName, "slot_2.wav");
     looper.selectSlot (0);
     dialogs.choose (temp.file ("current"));
     expectLast ({ "Success", "Slot 2 saved successfully." }, Icon::InfoIcon);
@@ -253,6 +254,7 @@ TEST_F (AdvancedLooperPanel, SaveHandlersTextsAndFiles)
     panel.saveOptions.setSelectedId (3, juce::dontSendNotification);
     panel.saveOptions.onChange();
     EXPECT_EQ (dialogs.requests.back().title, "Save All Mixed");
+    EXPECT_EQ (dialogs.requests.back().proposedName, "mix.wav");
     dialogs.choose (temp.file ("mix.aiff"));
     expectLast ({ "Success", "Mixed audio saved successfully." }, Icon::InfoIcon);
     EXPECT_TRUE (temp.file ("mix.wav").existsAsFile());

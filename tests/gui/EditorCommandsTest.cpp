@@ -3,6 +3,7 @@
 #include "UniqueTempFolder.h"
 
 #include "blocks/ParameterIds.h"
+#include "gui/FileDialogStart.h"
 
 // The editor's commands through a real processor whose blocks are driven: undo and redo, the panic
 // reset, presets (and the broken ones), slot copy, paste and selection, the header strip's
@@ -169,6 +170,96 @@ TEST_F (Commands, APresetRoundTripsThroughAFileAndTheFolderIsRemembered)
     EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("; ");
 
     folder.deleteRecursively();
+}
+
+// The dialogs write exactly the name typed, and the load dialog lists only preset files: a name
+// typed without the extension is saved with it, so the preset shows up there and loads. A name
+// that has the extension already (in any case) is kept as typed; dots of the name's own stay.
+TEST_F (Commands, APresetSavedUnderABareNameIsListedByTheLoadDialog)
+{
+    auto& e = openEditor();
+    catchWarnings (e);
+    const auto folder = makeUniqueTempFolder ("vellicor2-presets");
+    auto& tree = processor->getParameters();
+    const juce::WildcardFileFilter loadDialogFilter ("*.vellicor2preset", "*", "presets");
+
+    const std::pair<const char*, const char*> names[] = {
+        { "p1", "p1.vellicor2preset" },
+        { "crunch.vellicor2preset", "crunch.vellicor2preset" },
+        { "LOUD.VELLICOR2PRESET", "LOUD.VELLICOR2PRESET" },
+        { "Lead 1.5", "Lead 1.5.vellicor2preset" },
+        { "clean.txt", "clean.txt.vellicor2preset" },
+    };
+
+    float threshold = -40.0f;
+
+    for (const auto& [typed, written] : names)
+    {
+        SCOPED_TRACE (typed);
+        testutil::setParam (tree, "compThreshold", threshold);
+        ASSERT_TRUE (e.savePresetTo (folder.getChildFile (typed)));
+
+        const auto file = folder.getChildFile (written);
+        EXPECT_TRUE (file.existsAsFile());
+        EXPECT_TRUE (loadDialogFilter.isFileSuitable (file)) << "the load dialog lists it";
+
+        if (juce::String (typed) != written)
+            EXPECT_FALSE (folder.getChildFile (typed).exists()) << "no file under the bare name";
+
+        testutil::setParam (tree, "compThreshold", -5.0f);
+        ASSERT_TRUE (e.loadPresetFrom (file));
+        EXPECT_NEAR (value ("compThreshold"), threshold, 0.01f);
+        threshold += 5.0f;
+    }
+
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), (int) std::size (names));
+    EXPECT_EQ (processor->getRememberedPresetDirectory(), folder.getFullPathName());
+    EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("; ");
+    folder.deleteRecursively();
+}
+
+// The preset dialogs open in a folder that exists: a folder that does not would be taken apart by
+// the dialog into its parent and a file name ("Documents"), and Save would write a preset of that
+// name into the home folder. The save dialog proposes a preset name there that is not taken.
+TEST_F (Commands, PresetDialogsStartInAnExistingFolderWithAPresetName)
+{
+    auto& e = openEditor();
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto documents = home.getChildFile ("Documents");
+    const auto presets = home.getChildFile ("presets");
+    ASSERT_TRUE (presets.createDirectory());
+    ASSERT_FALSE (documents.exists()) << "each test starts with a fresh home folder";
+
+    struct Case
+    {
+        const char* what;
+        juce::String remembered;
+        bool documentsExist;
+        juce::File expected;
+    };
+
+    const Case cases[] = {
+        { "the remembered folder", presets.getFullPathName(), false, presets },
+        { "a remembered folder that has gone, no documents folder", presets.getChildFile ("gone").getFullPathName(), false, home },
+        { "nothing remembered, no documents folder", {}, false, home },
+        { "a relative path remembered", "presets", false, home },
+        { "a remembered folder that has gone", presets.getChildFile ("gone").getFullPathName(), true, documents },
+        { "nothing remembered", {}, true, documents },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (c.documentsExist ? documents.createDirectory().wasOk() : documents.deleteRecursively());
+        processor->setRememberedPresetDirectory (c.remembered);
+        EXPECT_EQ (e.presetFolder(), c.expected);
+    }
+
+    // The proposal ends in the extension and replaces nothing when pressed Return on.
+    const auto first = bo::gui::proposedSaveFile (presets, "preset.vellicor2preset");
+    EXPECT_EQ (first, presets.getChildFile ("preset.vellicor2preset"));
+    ASSERT_TRUE (first.replaceWithText ("taken"));
+    EXPECT_EQ (bo::gui::proposedSaveFile (presets, "preset.vellicor2preset"), presets.getChildFile ("preset (2).vellicor2preset"));
 }
 
 TEST_F (Commands, ABrokenPresetIsReportedAndTheSettingsStay)

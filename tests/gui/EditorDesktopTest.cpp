@@ -99,8 +99,25 @@ TEST_F (EditorDesktop, TheHiddenSpotOpensOneThemeEditorWindow)
     EXPECT_TRUE (window->isOnDesktop());
     EXPECT_TRUE (window->isAlwaysOnTop());
     ASSERT_NE (window->getContentComponent(), nullptr);
-    EXPECT_EQ (window->getContentComponent()->getWidth(), 450);
-    EXPECT_EQ (window->getContentComponent()->getHeight(), 810);
+
+    // 450 x 810 does not fit the 720-pixel screen: the window takes the screen's height, its title
+    // bar included, and the rows scroll in what is left. With no window manager to draw a native
+    // title bar, the framework's own one keeps the close button.
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    EXPECT_TRUE (area.contains (window->getScreenBounds())) << window->getScreenBounds().toString();
+    EXPECT_FALSE (window->isUsingNativeTitleBar());
+    EXPECT_EQ (window->getHeight(), area.getHeight());
+    auto* themeEditor = window->getContentComponent();
+    EXPECT_EQ (themeEditor->getWidth(), 450);
+    EXPECT_LT (themeEditor->getHeight(), 810);
+    juce::Viewport* rows = nullptr;
+    for (auto* child : themeEditor->getChildren())
+        if (auto* viewport = dynamic_cast<juce::Viewport*> (child))
+            rows = viewport;
+    ASSERT_NE (rows, nullptr);
+    ASSERT_NE (rows->getViewedComponent(), nullptr);
+    EXPECT_LT (rows->getViewHeight(), rows->getViewedComponent()->getHeight());
+    EXPECT_TRUE (rows->getVerticalScrollBar().isVisible()) << "the rows scroll";
     testutil::runMessageLoopFor (50);
 
     e.themeEditorSpot.mouseDoubleClick (testutil::mouseEvent (e.themeEditorSpot, { 8.0f, 8.0f }, gesture, 2));
@@ -109,6 +126,42 @@ TEST_F (EditorDesktop, TheHiddenSpotOpensOneThemeEditorWindow)
     // Closing the editor deletes the window.
     closeEditor();
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
+}
+
+TEST_F (EditorDesktop, AWindowPastTheScreenEdgeTakesTheLargestScaleThatFitsWhereItStands)
+{
+    auto& e = openOnDesktop();
+    testutil::runMessageLoopUntil ([&e] { return e.initialFitDone; });
+
+    // Measured through the window system: no window manager here, so no frame.
+    const auto placement = bo::gui::screenfit::measure (e);
+    ASSERT_TRUE (placement.has_value());
+    EXPECT_EQ (placement->window, e.getScreenBounds());
+    EXPECT_EQ (placement->frame, juce::BorderSize<int>());
+    EXPECT_EQ (placement->usable, juce::Rectangle<int> (0, 0, 1280, 720));
+
+    // A host's window (this editor is not the standalone program's) is never moved: from (100, 200)
+    // the editor has 1180 x 520 pixels of room.
+    e.setTopLeftPosition (100, 200);
+    testutil::runMessageLoopFor (50);
+    e.firstScaleInSteps = true;
+    e.fitWindowToScreen (true);
+    EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (100, 200, 770, 511)) << "a first opening keeps to the 5 % steps";
+    EXPECT_FLOAT_EQ (processor->getUIScale(), 0.55f);
+
+    e.setUIScale (0.75f);
+    e.firstScaleInSteps = false;
+    e.fitWindowToScreen (false);
+    EXPECT_EQ (e.getPosition(), juce::Point<int> (100, 200));
+    EXPECT_EQ (e.getWidth(), 782) << "a chosen scale is reduced to the largest that fits";
+    EXPECT_LE (e.getBottom(), 720);
+    EXPECT_GE (e.getBottom(), 719);
+    EXPECT_NEAR (processor->getUIScale(), 520.0f / 930.0f, 1.0e-4f);
+
+    e.setTopLeftPosition (100, 400);
+    testutil::runMessageLoopFor (50);
+    e.fitWindowToScreen (false);
+    EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (100, 400, 700, 465)) << "never below half the design size";
 }
 
 TEST_F (EditorDesktop, ACallOutDimsTheWindowAroundItsTargetUntilTheBoxCloses)

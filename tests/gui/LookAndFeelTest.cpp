@@ -149,6 +149,28 @@ TEST_F (LookAndFeel, FontsAreBuiltOnceAndTheScaledFontOnlyWhenTheScaleChanges)
     EXPECT_EQ (bo::gui::createDisplayTypeface()->getName(), "League Spartan");
 }
 
+TEST_F (LookAndFeel, AComboBoxMadeAtOneScaleLaysItsTextOutAtTheNext)
+{
+    // A box made while the editor stood at 200 % (a stored scale) and shown after the window had
+    // to take 50 %: the text's inset follows, so a narrow box still shows its value.
+    lnf->uiScale = 2.0f;
+    juce::ComboBox stages;
+    stages.setLookAndFeel (lnf.get());
+    stages.addItemList ({ "6" }, 1);
+    stages.setSelectedId (1, juce::dontSendNotification);
+    stages.setSize (100, 44);
+
+    lnf->uiScale = 0.5f;
+    lnf->invalidateFonts();
+    stages.setSize (25, 11);
+    auto* text = dynamic_cast<juce::Label*> (stages.getChildComponent (0));
+    ASSERT_NE (text, nullptr);
+    EXPECT_EQ (text->getBorderSize(), juce::BorderSize<int> (2, 4, 0, 0));
+    EXPECT_FLOAT_EQ (text->getFont().getHeight(), 7.0f);
+    EXPECT_GT (text->getBorderSize().subtractedFrom (text->getLocalBounds()).getWidth(), 0) << "room for the text";
+    stages.setLookAndFeel (nullptr);
+}
+
 TEST_F (LookAndFeel, DisabledOverlayCoversTheBodyBelowTheTitleBarAtScalesOneAndHalf)
 {
     struct Case

@@ -176,6 +176,7 @@ TEST_F (LooperPanel, SaveHandlerTextsAndExtension)
         EXPECT_EQ (request.title, "Save Recording");
         EXPECT_EQ (request.patterns, "*.wav");
         EXPECT_EQ (request.flags, bo::gui::AudioFileDialogs::saveFile);
+        EXPECT_EQ (request.proposedName, "recording.wav");
 
         dialogs.choose (temp.file (chosen));
         EXPECT_TRUE (temp.file (written).existsAsFile()) << chosen;
@@ -193,12 +194,18 @@ TEST_F (LooperPanel, SaveHandlerTextsAndExtension)
     panel.saveRecording();
     EXPECT_EQ (dialogs.requests.back().initialFolder, temp.folder);
 
-    // A remembered folder that no longer exists: the dialog opens in the documents folder. A file
+    // A remembered folder that no longer exists: the dialog opens in the documents folder, or in
+    // the home folder when there is none (a missing folder would become the file name). A file
     // that cannot be written fails with its message.
     const auto gone = temp.file ("gone");
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     bo::SettingsManager::getInstance().setLastAudioDirectory (gone.getFullPathName());
+    ASSERT_FALSE (documents.exists());
     panel.saveRecording();
-    EXPECT_EQ (dialogs.requests.back().initialFolder, juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+    EXPECT_EQ (dialogs.requests.back().initialFolder, juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    ASSERT_TRUE (documents.createDirectory());
+    panel.saveRecording();
+    EXPECT_EQ (dialogs.requests.back().initialFolder, documents);
     dialogs.choose (gone.getChildFile ("take.wav"));
     EXPECT_EQ (messages.last().title, "Save Failed");
     EXPECT_EQ (messages.last().text, "Could not save recording.");

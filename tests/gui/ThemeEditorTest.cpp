@@ -313,9 +313,15 @@ TEST_F (ThemeEditor, SaveAsGivesTheFileItsExtensionAndRemembersTheFolder)
     editor->saveThemeTo (blocker.getChildFile ("inside.thm"));
     EXPECT_FALSE (blocker.getChildFile ("inside.thm").exists());
 
-    // A remembered folder that has gone makes the choosers start on the desktop.
+    // A remembered folder that has gone makes the choosers start on the desktop, or in the home
+    // folder when there is no desktop folder (a missing folder would become the file name).
     themes.deleteRecursively();
-    EXPECT_EQ (ThemeEditorComponent::getChooserStartFolder(), juce::File::getSpecialLocation (juce::File::userDesktopDirectory));
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    ASSERT_FALSE (desktop.exists());
+    EXPECT_EQ (ThemeEditorComponent::getChooserStartFolder(), home);
+    ASSERT_TRUE (desktop.createDirectory());
+    EXPECT_EQ (ThemeEditorComponent::getChooserStartFolder(), desktop);
 }
 
 TEST_F (ThemeEditor, LoadReadsWhatTheFileHasAndRefreshesTheControls)

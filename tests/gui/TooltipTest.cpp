@@ -1,5 +1,6 @@
 #include "GuiTestFixture.h"
 
+#include "X11TestDisplay.h"
 #include "gui/boDesktopTooltip.h"
 
 #include <vector>
@@ -76,6 +77,30 @@ TEST_F (Tooltip, PollSchedulesKeepsAndHides)
     tooltip.hideTip();
     tooltip.poll();
     EXPECT_FALSE (tooltip.isWaitingToShow()) << "switched off: polling does nothing";
+}
+
+// A press over a control cancels its tip, and the control shows none while the mouse stays on it
+// (a drag included); once the mouse has been elsewhere its tip comes again.
+TEST_F (Tooltip, APressKeepsTheControlsTipAwayUntilTheMouseLeavesIt)
+{
+    boDesktopTooltip tooltip (lnf.get());
+    Tipped knob ("Drive amount"), other ("Mix");
+    juce::Component plain;
+
+    tooltip.pollAt (&knob, { 100, 100 });
+    ASSERT_TRUE (tooltip.isWaitingToShow());
+    tooltip.pollAt (&knob, { 100, 100 }, true);
+    EXPECT_FALSE (tooltip.isWaitingToShow()) << "the press cancels the tip";
+    tooltip.pollAt (&knob, { 140, 100 });
+    tooltip.pollAt (&knob, { 140, 100 });
+    EXPECT_FALSE (tooltip.isWaitingToShow()) << "moving or resting on the pressed control brings no tip";
+
+    tooltip.pollAt (&plain, { 200, 100 });
+    tooltip.pollAt (&knob, { 100, 100 });
+    EXPECT_TRUE (tooltip.isWaitingToShow()) << "back on it after leaving it: the tip is scheduled again";
+
+    tooltip.pollAt (&other, { 300, 100 }, true);
+    EXPECT_FALSE (tooltip.isWaitingToShow()) << "a press as the mouse arrives on a control";
 }
 
 // The component under the mouse can go while its tip waits for the delay; the tip must not
@@ -219,4 +244,111 @@ TEST_F (TooltipDesktop, TipForAControlInACallOutBoxIsPlacedBesideTheBox)
     box.dismiss();
     testutil::runMessageLoopFor (100);
     host.removeFromDesktop();
+}
+
+// A press of the mouse button through the window system, over the control whose tip shows, hides
+// the tip at the next poll, and it does not come back while the mouse rests there.
+TEST_F (TooltipDesktop, AMousePressHidesTheTip)
+{
+    Window window;
+    boDesktopTooltip tooltip (lnf.get());
+    const auto anchor = window.control.getScreenBounds().getCentre();
+
+    tooltip.pollAt (&window.control, anchor);
+    ASSERT_TRUE (testutil::runMessageLoopUntil ([&] { return tooltip.isVisible(); }));
+    testutil::snapshot (tooltip, "tooltip-before-a-press");
+
+    ASSERT_TRUE (testutil::clickX11MouseAt (anchor.x, anchor.y));
+    EXPECT_TRUE (testutil::runMessageLoopUntil ([&] { tooltip.poll(); return ! tooltip.isVisible(); }))
+        << "the tip stays after a press on its control";
+
+    for (int i = 0; i < 35; ++i)   // about a second: past the delay
+    {
+        tooltip.poll();
+        testutil::runMessageLoopFor (30);
+    }
+
+    EXPECT_FALSE (tooltip.isVisible() || tooltip.isWaitingToShow()) << "the tip came back over the pressed control";
+}
+
+// While a drop-down list, the framework's file dialog, a message box or a call-out box is open, a
+// tip showing goes at the next poll, one waiting for its delay never shows, and none is scheduled;
+// once it has closed, tips come again. (A control inside the call-out box still shows its tip,
+// beside the box: TipForAControlInACallOutBoxIsPlacedBesideTheBox.)
+TEST_F (TooltipDesktop, NoTipWhileAListADialogOrACallOutBoxIsOpen)
+{
+    Window window;
+    juce::ComboBox list;
+    list.addItemList ({ "Off", "2x", "4x", "8x" }, 1);
+    window.addAndMakeVisible (list);
+    list.setBounds (120, 20, 100, 24);
+
+    boDesktopTooltip tooltip (lnf.get());
+    const auto anchor = window.control.getScreenBounds().getCentre();
+    const auto folder = makeUniqueTempFolder ("vellicor2-tooltip-dialog");
+    std::unique_ptr<juce::FileChooser> chooser;
+    juce::CallOutBox* box = nullptr;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> open, close;
+    };
+
+    const Case cases[] = {
+        { "a combo box's list", [&] { list.showPopup(); }, [&] { juce::PopupMenu::dismissAllActiveMenus(); } },
+        { "the framework's file dialog",
+          [&] {
+              chooser = std::make_unique<juce::FileChooser> ("Save Preset", folder, "*.vellicor2preset", false);
+              chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                                    [] (const juce::FileChooser&) {});
+          },
+          [&] { chooser.reset(); } },
+        { "a message box",
+          [&] { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save Failed", "Could not save preset to file."); },
+          [&] {
+              if (auto* modal = juce::Component::getCurrentlyModalComponent())
+                  modal->exitModalState (0);
+          } },
+        { "a call-out box",
+          [&] {
+              auto content = std::make_unique<juce::Component>();
+              content->setSize (200, 120);
+              box = &juce::CallOutBox::launchAsynchronously (std::move (content), { 700, 300, 10, 10 }, nullptr);
+          },
+          [&] { box->dismiss(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        tooltip.pollAt (&window, anchor + juce::Point<int> (100, 100));
+        tooltip.pollAt (&window.control, anchor);
+        ASSERT_TRUE (testutil::runMessageLoopUntil ([&] { return tooltip.isVisible(); }));
+
+        c.open();
+        testutil::runMessageLoopFor (150);
+        ASSERT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
+        testutil::snapshot (tooltip, "tooltip-hidden-by-" + juce::String (c.what).replaceCharacter (' ', '-').removeCharacters ("'"));
+        tooltip.pollAt (&window.control, anchor);
+        EXPECT_FALSE (tooltip.isVisible()) << "a tip stayed over it";
+        tooltip.pollAt (&window.control, anchor + juce::Point<int> (10, 0));
+        EXPECT_FALSE (tooltip.isWaitingToShow()) << "a tip was scheduled while it is open";
+
+        c.close();
+        testutil::runMessageLoopFor (150);
+        ASSERT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+        tooltip.pollAt (&window, anchor + juce::Point<int> (100, 100));
+        tooltip.pollAt (&window.control, anchor);
+        EXPECT_TRUE (tooltip.isWaitingToShow()) << "closed: tips come again";
+
+        // Opened while a tip waits for its delay: the tip never shows.
+        c.open();
+        testutil::runMessageLoopFor (900);
+        EXPECT_FALSE (tooltip.isVisible()) << "a waiting tip showed over it";
+        c.close();
+        testutil::runMessageLoopFor (150);
+    }
+
+    folder.deleteRecursively();
 }

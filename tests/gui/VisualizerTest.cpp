@@ -307,14 +307,19 @@ TEST_F (Visualizer, SpectrogramOfTheGuitar)
         runMessageLoopFor (20);
         const auto image = snapshot (view, scheme == 0 ? "visualiser-guitar-spectrogram-heat" : "visualiser-guitar-spectrogram");
 
-        // The newest column (right edge of each half) shows energy somewhere in the guitar's range.
+        // The newest column (right edge of each half) shows energy somewhere in the guitar's range:
+        // pixels in the scheme's colours, clearly above black (the grid lines are grey and the
+        // labels white, so neither counts).
         const auto half = view.getLeftHalf();
         int lit = 0;
 
         for (int row = half.getY(); row < half.getBottom(); ++row)
-            lit += image.getPixelAt (half.getRight() - 2, row).getBrightness() > 0.3f ? 1 : 0;
+        {
+            const auto pixel = image.getPixelAt (half.getRight() - 2, row);
+            lit += pixel.getSaturation() > 0.8f && pixel.getBrightness() > 0.1f ? 1 : 0;
+        }
 
-        EXPECT_GT (lit, 5) << scheme;
+        EXPECT_GT (lit, 20) << scheme;
     }
 }
 
@@ -434,6 +439,72 @@ TEST_F (Visualizer, ButtonsAndLayout)
     fresh.setSize (600, 160);
     fresh.mouseDown (mouseEvent (fresh, { 100.0f, 80.0f }, juce::ModifierKeys::rightButtonModifier));
     EXPECT_EQ (fresh.getMode(), 0);
+}
+
+// The maximise button sits on the gap between the halves and is wider than the gap from a scale
+// of 1 up: the left half's mode name ("waveform", "spectrogram") and the right half's "R" keep
+// clear of it at every scale. Measured on the painted pixels: the name's light grey and the
+// letter's channel colour, in the row of the button.
+TEST_F (Visualizer, TheMaximiseButtonHasRoomBesideTheLabelsAtEveryScale)
+{
+    for (const auto scale : { 0.5f, 0.75f, 1.0f, 1.25f, 1.5f, 2.0f })
+    {
+        for (const auto mode : { 0, 2 })
+        {
+            SCOPED_TRACE (juce::String (scale) + (mode == 0 ? " waveform" : " spectrogram"));
+            lnf->uiScale = scale;
+            lnf->invalidateFonts();
+            VisualizerComponent bottom (*lnf);
+            bottom.setSize ((int) (1380.0f * scale), (int) (115.0f * scale));
+            paint (bottom);
+
+            while (bottom.getMode() != mode)
+            {
+                const auto m = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+                bottom.mouseDown (mouseEvent (bottom, bottom.getLeftHalf().getCentre().toFloat(), m));
+                bottom.mouseUp (mouseEvent (bottom, bottom.getLeftHalf().getCentre().toFloat(), m));
+            }
+
+            const auto image = paint (bottom);
+            const auto button = bottom.maximiseButton.getBounds();
+            const auto left = bottom.getLeftHalf(), right = bottom.getRightHalf();
+            const auto rowEnd = button.getBottom() + (int) (4.0f * scale);
+
+            int nameRight = -1, letterLeft = image.getWidth();
+
+            for (int y = 0; y < rowEnd; ++y)
+            {
+                for (int x = left.getCentreX(); x < left.getRight(); ++x)
+                {
+                    const auto p = image.getPixelAt (x, y);
+
+                    if (p.getSaturation() < 0.15f && p.getBrightness() > 0.45f)
+                        nameRight = juce::jmax (nameRight, x);
+                }
+
+                for (int x = right.getX(); x < right.getX() + (int) (40.0f * scale); ++x)
+                    if (image.getPixelAt (x, y).getSaturation() > 0.5f && image.getPixelAt (x, y).getBrightness() > 0.4f)
+                        letterLeft = juce::jmin (letterLeft, x);
+            }
+
+            const auto room = juce::jmax (3, (int) (4.0f * scale));
+            ASSERT_GE (nameRight, 0) << "the mode name is drawn";
+            EXPECT_GE (button.getX() - 1 - nameRight, room) << "the mode name runs up to the button";
+            ASSERT_LT (letterLeft, image.getWidth()) << "the letter is drawn";
+            EXPECT_GE (letterLeft - button.getRight(), room) << "the letter starts at the button";
+
+            if (mode == 0)
+            {
+                const auto corner = image.getClippedImage (button.expanded ((int) (70.0f * scale), (int) (4.0f * scale))
+                                                                 .withY (0).getIntersection (image.getBounds()));
+                writeSnapshot (corner.rescaled (corner.getWidth() * 4, corner.getHeight() * 4, juce::Graphics::lowResamplingQuality),
+                               "visualiser-maximise-corner-" + juce::String (juce::roundToInt (scale * 100.0f)));
+            }
+        }
+    }
+
+    lnf->uiScale = 1.0f;
+    lnf->invalidateFonts();
 }
 
 // The render thread lives exactly as long as its view: a hundred views are created and destroyed

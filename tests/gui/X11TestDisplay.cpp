@@ -35,4 +35,9 @@ bool moveX11FocusAway (int pointerX, int pointerY)
     });
 }
 
+bool clickX11MouseAt (int x, int y)
+{
+    return x11::click (x, y);
+}
+
 } // namespace testutil

@@ -21,6 +21,10 @@ bool moveX11Pointer (int x, int y);
     elsewhere. False without a display. */
 bool moveX11FocusAway (int pointerX, int pointerY);
 
+/** Moves the pointer to a screen point and clicks the left button there (x11::click). False
+    without a display. */
+bool clickX11MouseAt (int x, int y);
+
 // Kept apart from the framework's headers because Xlib's macros clash with them.
 
 } // namespace testutil

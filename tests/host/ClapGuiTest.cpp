@@ -2,7 +2,9 @@
 #include "PluginsUnderTest.h"
 
 #include <gtest/gtest.h>
-#include <X11/Xlib.h>
+
+// Xlib's macros last: they clash with the test framework's names.
+#include "X11Screen.h"
 #include <X11/extensions/XTest.h>
 #include "X11Input.h"   // after gtest: Xlib's macros clash with it
 
@@ -30,15 +32,37 @@ namespace
 
     struct HostWindow
     {
-        HostWindow()
+        /** A top-level window at the given place and size, asked for as a host asks (a window
+            manager then puts its frame around it). */
+        HostWindow (int x = 0, int y = 0, unsigned int width = 1600, unsigned int height = 1000)
         {
             if (display == nullptr)
                 return;
 
             XSetErrorHandler (logXError);
 
-            window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1600, 1000, 0, 0, 0);
+            window = XCreateSimpleWindow (display, DefaultRootWindow (display), x, y, width, height, 0, 0, 0);
+            XStoreName (display, window, "CLAP host");
+
+            if (auto* hints = XAllocSizeHints())
+            {
+                hints->flags = USPosition | USSize;
+                hints->x = x;
+                hints->y = y;
+                hints->width = (int) width;
+                hints->height = (int) height;
+                XSetWMNormalHints (display, window, hints);
+                XFree (hints);
+            }
+
             XMapWindow (display, window);
+            XSync (display, False);
+        }
+
+        /** Takes the size the plug-in asked for, as a host answering its resize request does. */
+        void resize (unsigned int width, unsigned int height) const
+        {
+            XResizeWindow (display, window, width, height);
             XSync (display, False);
         }
 
@@ -261,3 +285,71 @@ TEST_P (ClapGui, CtrlClickOnAKnobOpensTheModulationEditorUntilEscape)
 }
 
 INSTANTIATE_TEST_SUITE_P (HostTimers, ClapGui, ::testing::Values (false, true));
+
+// Under a window manager (ctest runs this suite with openbox on a 1280 x 720 screen): the host
+// makes its window at the editor's size, placed so that with its frame the window's bottom would
+// pass the screen's edge, and takes every size the editor asks for. Once shown, the editor finds
+// its place and the frame and shrinks until the whole window fits the screen.
+TEST (FramedHostDesktop, TheClapEditorShrinksUntilTheHostWindowFitsTheScreen)
+{
+    if (std::getenv ("DISPLAY") == nullptr || ! hosttest::windowManagerRunning())
+        GTEST_SKIP() << "needs a display with a window manager (ctest runs this under openbox)";
+
+    const juce::Rectangle<int> screen (0, 0, 1280, 720);
+    Module module (VELLICOR_CLAP_MODULE);
+    Host host;
+    host.offerTimers = false;
+    Instance plugin (module, host);
+    ASSERT_TRUE (plugin.isValid());
+    const auto* p = plugin.plugin;
+    auto* gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
+    ASSERT_TRUE (plugin.activate (48000.0, 256));
+    ASSERT_TRUE (gui->create (p, CLAP_WINDOW_API_X11, false));
+
+    uint32_t firstWidth = 0, firstHeight = 0;
+    ASSERT_TRUE (gui->get_size (p, &firstWidth, &firstHeight));
+    EXPECT_EQ (firstWidth, 1050u);
+
+    HostWindow hostWindow (100, 40, firstWidth, firstHeight);
+    ASSERT_NE (hostWindow.display, nullptr);
+    clap_window_t window {};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = hostWindow.window;
+    ASSERT_TRUE (gui->set_parent (p, &window));
+    ASSERT_TRUE (gui->show (p));
+
+    uint32_t width = firstWidth, height = firstHeight;
+
+    for (int i = 0; i < 40; ++i)
+    {
+        runHostLoop (host, plugin, 10);
+
+        if (host.requestedWidth != 0 && (host.requestedWidth != width || host.requestedHeight != height))
+        {
+            width = host.requestedWidth;
+            height = host.requestedHeight;
+            hostWindow.resize (width, height);
+        }
+    }
+
+    const auto outer = hosttest::screenRectOf (hostWindow.window, true);
+    const auto inner = hosttest::screenRectOf (hostWindow.window, false);
+    EXPECT_TRUE (screen.contains (outer)) << "the host window with its frame at " << outer.toString() << " leaves the screen";
+    EXPECT_LT (outer.getHeight(), inner.getHeight() + 60) << "the window manager framed the host window";
+
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE (gui->get_size (p, &w, &h));
+    EXPECT_LT (w, firstWidth) << "the editor kept its first size";
+    EXPECT_EQ (juce::Point<uint32_t> (w, h), juce::Point<uint32_t> (width, height)) << "the host was asked for the editor's size";
+    EXPECT_NEAR ((double) h, w * 930.0 / 1400.0, 1.0) << "the design's aspect ratio";
+    // A first opening keeps to the first scale's steps of 5 %: the largest that fits.
+    const auto n = (int) w * 100 / 1400;
+    EXPECT_EQ ((int) w, 14 * n) << "one of the first scale's steps";
+    EXPECT_GT (outer.getBottom() - (int) h + (930 * (n + 5)) / 100, screen.getBottom()) << "the next step would fit";
+    EXPECT_TRUE (hosttest::saveScreen ("clap-editor-framed-1280x720.png"));
+
+    EXPECT_TRUE (gui->hide (p));
+    runHostLoop (host, plugin, 3);
+    gui->destroy (p);
+}

@@ -133,7 +133,14 @@ public:
         };
 
         gui.resize_hints_changed = [] (const clap_host_t*) {};
-        gui.request_resize = [] (const clap_host_t* h, uint32_t, uint32_t) { ++self (h).resizeRequests; return true; };
+        gui.request_resize = [] (const clap_host_t* h, uint32_t width, uint32_t height)
+        {
+            auto& owner = self (h);
+            owner.requestedWidth = width;
+            owner.requestedHeight = height;
+            ++owner.resizeRequests;
+            return true;
+        };
         gui.request_show = [] (const clap_host_t*) { return false; };
         gui.request_hide = [] (const clap_host_t*) { return false; };
         gui.closed = [] (const clap_host_t*, bool) {};
@@ -144,6 +151,8 @@ public:
     // Counters of what plug-ins asked for; some requests may come from any thread.
     std::atomic<int> restartRequests { 0 }, callbackRequests { 0 }, paramRescans { 0 }, flushRequests { 0 },
                      latencyChanges { 0 }, dirtyMarks { 0 }, resizeRequests { 0 };
+    /** The editor size the plug-in asked for last. */
+    std::atomic<uint32_t> requestedWidth { 0 }, requestedHeight { 0 };
 
     /** Whether the host offers the timer-support extension; the registered timers' ids. */
     bool offerTimers = true;

@@ -1,59 +1,16 @@
 #include "HostedPlugin.h"
 
 #include <gtest/gtest.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include "X11Input.h"   // after gtest: Xlib's macros clash with it
 
 #include <cstdlib>
+
+// Xlib's macros last: they clash with the test framework's names.
+#include "X11Input.h"
+#include "X11Screen.h"
 
 // The plug-in's editor opened by a host through the framework's VST3 hosting, on a 1280 x 720
 // virtual screen (ctest runs this under xvfb-run): the same editor as the standalone program, at
 // three quarters of its design size. The screen is saved as a picture.
-
-namespace
-{
-    /** The whole screen as an image, read from the X server. */
-    juce::Image grabScreen()
-    {
-        auto* display = XOpenDisplay (nullptr);
-
-        if (display == nullptr)
-            return {};
-
-        const auto root = DefaultRootWindow (display);
-        XWindowAttributes attributes {};
-        XGetWindowAttributes (display, root, &attributes);
-        auto* xImage = XGetImage (display, root, 0, 0, (unsigned int) attributes.width, (unsigned int) attributes.height,
-                                  AllPlanes, ZPixmap);
-        juce::Image image;
-
-        if (xImage != nullptr)
-        {
-            image = juce::Image (juce::Image::RGB, attributes.width, attributes.height, false);
-
-            for (int y = 0; y < attributes.height; ++y)
-                for (int x = 0; x < attributes.width; ++x)
-                    image.setPixelAt (x, y, juce::Colour ((juce::uint32) XGetPixel (xImage, x, y) | 0xff000000u));
-
-            XDestroyImage (xImage);
-        }
-
-        XCloseDisplay (display);
-        return image;
-    }
-
-    /** Writes the picture as a PNG file of that name into the host tests' output folder. */
-    bool savePicture (const juce::Image& image, const char* name)
-    {
-        const auto file = juce::File (VELLICOR_HOST_OUTPUT_DIR).getChildFile (name);
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat png;
-        return image.isValid() && out.openedOk() && png.writeImageToStream (image, out);
-    }
-}
 
 TEST (Vst3EditorDesktop, AHostShowsTheEditorAtThreeQuartersOnA1280By720Screen)
 {
@@ -80,9 +37,9 @@ TEST (Vst3EditorDesktop, AHostShowsTheEditorAtThreeQuartersOnA1280By720Screen)
     EXPECT_EQ (editor->getWidth(), 1050) << "the plug-in keeps the size it asked for";
     EXPECT_EQ (editor->getHeight(), 697);
 
-    const auto shot = grabScreen();
+    const auto shot = hosttest::grabScreen();
     ASSERT_TRUE (shot.isValid());
-    ASSERT_TRUE (savePicture (shot, "vst3-editor-1280x720.png"));
+    ASSERT_TRUE (hosttest::saveScreen ("vst3-editor-1280x720.png"));
 
     // The editor paints its theme background (light grey) inside its area, not outside it.
     const auto inside = shot.getPixelAt (1040, 300);
@@ -123,11 +80,63 @@ TEST (Vst3EditorDesktop, CtrlClickOnAKnobOpensTheModulationEditorUntilEscape)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
     EXPECT_TRUE (dimmed()) << "the modulation editor closed by itself within two seconds";
 
-    EXPECT_TRUE (savePicture (grabScreen(), "vst3-modulation-editor-1280x720.png"));
+    EXPECT_TRUE (hosttest::saveScreen ("vst3-modulation-editor-1280x720.png"));
 
     ASSERT_TRUE (testutil::x11::pressEscape());
     EXPECT_TRUE (testutil::x11::turnUntil (loop, [&] { return ! dimmed(); }, 2000)) << "Escape did not close the modulation editor";
 
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+}
+
+// Under a window manager (ctest runs this suite with openbox on a 1280 x 720 screen): a host puts
+// the editor into a window of its own with a native title bar, placed so that at the editor's first
+// size the window's bottom, with its frame, would pass the screen's edge. Once shown, the editor
+// finds its place and the frame and shrinks, through the host's resize, until the whole window fits
+// the screen; it never moves the host's window.
+TEST (FramedHostDesktop, TheVst3EditorShrinksUntilTheHostWindowFitsTheScreen)
+{
+    if (std::getenv ("DISPLAY") == nullptr || ! hosttest::windowManagerRunning())
+        GTEST_SKIP() << "needs a display with a window manager (ctest runs this under openbox)";
+
+    const juce::Rectangle<int> screen (0, 0, 1280, 720);
+    ASSERT_EQ (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea, screen);
+
+    hosttest::HostedPlugin hosted;
+    ASSERT_NE (hosted.instance, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (hosted.instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    const auto firstWidth = editor->getWidth();
+    EXPECT_EQ (firstWidth, 1050);
+
+    juce::DocumentWindow window ("Host", juce::Colours::darkgrey, juce::DocumentWindow::closeButton, true);
+    window.setUsingNativeTitleBar (true);
+    window.setContentNonOwned (editor.get(), true);
+    window.setTopLeftPosition (100, 40);
+    window.setVisible (true);
+
+    const auto framed = [&window] { return hosttest::screenRectOf ((unsigned long) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle(), true); };
+    juce::Rectangle<int> placed;
+
+    for (int i = 0; i < 60 && ! (screen.contains (framed()) && framed() == placed); ++i)
+    {
+        placed = framed();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    }
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (2500);
+    const auto outer = framed();
+    EXPECT_TRUE (screen.contains (outer)) << "the host window with its frame at " << outer.toString() << " leaves the screen";
+    EXPECT_TRUE (screen.contains (editor->getScreenBounds())) << "the editor at " << editor->getScreenBounds().toString();
+    EXPECT_LT (editor->getWidth(), firstWidth) << "the editor kept its first size";
+    EXPECT_NEAR ((double) editor->getHeight(), editor->getWidth() * 930.0 / 1400.0, 1.0) << "the design's aspect ratio";
+    // A first opening keeps to the first scale's steps of 5 %: the largest that fits.
+    const auto n = editor->getWidth() * 100 / 1400;
+    EXPECT_EQ (editor->getWidth(), 14 * n) << "one of the first scale's steps";
+    EXPECT_GT (outer.getBottom() - editor->getHeight() + (930 * (n + 5)) / 100, screen.getBottom()) << "the next step would fit";
+    EXPECT_TRUE (hosttest::saveScreen ("vst3-editor-framed-1280x720.png"));
+
+    window.clearContentComponent();
     editor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 }

@@ -3,7 +3,8 @@
 # screenshot (xwd and ImageMagick) and checks the window's size: the framework's standalone window
 # is the editor plus a 4-pixel border on each side, a 26-pixel title bar and the 30-pixel
 # "Audio input is muted" notice; the editor's first scale leaves room for them, so a 980 x 651 editor
-# (70 %) makes a 988 x 715 window that fits the 720-pixel screen.
+# (70 %) makes a 988 x 715 window that fits the 720-pixel screen, and the window lies on it whole
+# (placed by the framework for a smaller size first, it is moved in once shown).
 # Usage: standalone-on-screen.sh <standalone program> <screenshot.png>
 set -euo pipefail
 program=$1
@@ -42,9 +43,14 @@ kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 
 size=${geometry%%+*}
-echo "standalone window: ${size:-none} (screenshot: $shot)"
+echo "standalone window: ${geometry:-none} (screenshot: $shot)"
 if [ "$size" != "988x715" ]; then
     echo "expected a 988x715 window around a 980x651 editor; the program said:"
     cat "$home/output.txt"
+    exit 1
+fi
+IFS=+ read -r _ x y <<< "$geometry"
+if [ "$x" -lt 0 ] || [ "$y" -lt 0 ] || [ $((x + 988)) -gt 1280 ] || [ $((y + 715)) -gt 720 ]; then
+    echo "the window at $geometry leaves the 1280x720 screen"
     exit 1
 fi

@@ -648,71 +648,96 @@ void MultibandSaturator::laneSteps (LaneValues& lv, float* data, int count, int 
                                     float ms, float mw, const BlockValues& v) noexcept
 {
     // The band step of bandStep for every lane at once, the same operations in the same order.
-    // clipMode: 0 every band without anti-aliasing, 1 every band with it, 2 mixed.
+    // clipMode: 0 every band without anti-aliasing, 1 every band with it, 2 mixed. The values
+    // and memories live in vector registers for the whole run: built lane by lane through
+    // memory, each step would wait for its lanes to be stored and loaded again.
     constexpr auto lanes = LaneOversampler::lanes;
+    alignas (32) float negativeFactor[lanes], otherFactor[lanes], adaaSign[lanes];
+
+    // The asymmetry scales a negative sample by 1 - a when a >= 0, a non-negative one by 1 + a
+    // when a < 0: per lane one factor for negative samples and one for the others.
+    for (int l = 0; l < lanes; ++l)
+    {
+        const auto a = lv.asymmetry[l];
+        negativeFactor[l] = a >= 0.0f ? 1.0f - a : 1.0f;
+        otherFactor[l] = a >= 0.0f ? 1.0f : 1.0f + a;
+        adaaSign[l] = lv.adaa[l] ? -1.0f : 1.0f;
+    }
+
+    Lanes negative, other, adaaLanes, driveStart, driveStep, makeupStart, makeupStep, b, b0, b1, b2, a1, a2;
+    Lanes s1, s2, previous, previousRoot;
+
+    loadLanes (negative, negativeFactor);
+    loadLanes (other, otherFactor);
+    loadLanes (adaaLanes, adaaSign);
+    loadLanes (driveStart, lv.driveStart);
+    loadLanes (driveStep, lv.driveStep);
+    loadLanes (makeupStart, lv.makeupStart);
+    loadLanes (makeupStep, lv.makeupStep);
+    loadLanes (b, lv.b);
+    loadLanes (b0, lv.b0);
+    loadLanes (b1, lv.b1);
+    loadLanes (b2, lv.b2);
+    loadLanes (a1, lv.a1);
+    loadLanes (a2, lv.a2);
+    loadLanes (s1, lv.s1);
+    loadLanes (s2, lv.s2);
+    loadLanes (previous, lv.previous);
+    loadLanes (previousRoot, lv.previousRoot);
 
     for (int k = 0; k < count; ++k)
     {
         auto* x = data + k * lanes;
         const auto t = (float) (firstIndex + k + 1) * scale;
-        alignas (32) float u[lanes], drive[lanes], makeup[lanes];
-
-        for (int l = 0; l < lanes; ++l)
-        {
-            const auto a = lv.asymmetry[l];
-            const auto in = x[l];
-            const auto factor = a >= 0.0f ? (in < 0.0f ? 1.0f - a : 1.0f) : (in >= 0.0f ? 1.0f + a : 1.0f);
-            u[l] = in * factor;
-            drive[l] = lv.driveStart[l] + lv.driveStep[l] * t;
-            makeup[l] = lv.makeupStart[l] + lv.makeupStep[l] * t;
-        }
+        Lanes in, factor, out;
+        loadLanes (in, x);
+        selectWhereNegative (factor, in, negative, other);
+        const Lanes u = in * factor;
+        const Lanes drive = driveStart + driveStep * t;
+        const Lanes makeup = makeupStart + makeupStep * t;
 
         if (v.runClip)
         {
-            for (int l = 0; l < lanes; ++l)
+            const Lanes y = b0 * u + s1;
+            s1 = b1 * u - a1 * y + s2;
+            s2 = b2 * u - a2 * y;
+
+            const Lanes driven = y * drive;
+            Lanes root = driven * driven + b;
+            sqrtLanes (root);
+            Lanes clip;
+
+            if constexpr (clipMode == 0)
             {
-                const auto y = lv.b0[l] * u[l] + lv.s1[l];
-                lv.s1[l] = lv.b1[l] * u[l] - lv.a1[l] * y + lv.s2[l];
-                lv.s2[l] = lv.b2[l] * u[l] - lv.a2[l] * y;
+                clip = driven / root;
+            }
+            else
+            {
+                // The divided difference of the antiderivative sqrt (x^2 + B) between the
+                // previous driven sample p and this one; the previous root sqrt (p^2 + B) is the
+                // root this lane computed one step ago, carried over.
+                const Lanes smoothed = (driven + previous) / (previousRoot + root);
 
-                const auto driven = y * drive[l];
-                const auto bb = lv.b[l];
-                float clip;
-
-                if constexpr (clipMode == 0)
+                if constexpr (clipMode == 1)
                 {
-                    clip = driven / std::sqrt (driven * driven + bb);
+                    clip = smoothed;
+                    previous = driven;
+                    previousRoot = root;
                 }
                 else
                 {
-                    // The divided difference of the antiderivative sqrt (x^2 + B) between the
-                    // previous driven sample p and this one; the previous root sqrt (p^2 + B)
-                    // is the root this lane computed one step ago, carried over.
-                    const auto p = lv.previous[l];
-                    const auto root = std::sqrt (driven * driven + bb);
-                    const auto smoothed = (driven + p) / (lv.previousRoot[l] + root);
-
-                    if constexpr (clipMode == 1)
-                    {
-                        clip = smoothed;
-                        lv.previous[l] = driven;
-                        lv.previousRoot[l] = root;
-                    }
-                    else
-                    {
-                        clip = lv.adaa[l] ? smoothed : driven / root;
-                        lv.previous[l] = lv.adaa[l] ? driven : p;
-                        lv.previousRoot[l] = lv.adaa[l] ? root : lv.previousRoot[l];
-                    }
+                    const Lanes plain = driven / root;
+                    selectWhereNegative (clip, adaaLanes, smoothed, plain);
+                    selectWhereNegative (previous, adaaLanes, driven, previous);
+                    selectWhereNegative (previousRoot, adaaLanes, root, previousRoot);
                 }
-
-                x[l] = clip * makeup[l] * ms;
             }
+
+            out = clip * makeup * ms;
         }
         else
         {
-            for (int l = 0; l < lanes; ++l)
-                x[l] = 0.0f;
+            out = Lanes {};
         }
 
         if (v.runShaper)
@@ -722,10 +747,17 @@ void MultibandSaturator::laneSteps (LaneValues& lv, float* data, int count, int 
                 const auto w = u[l] * drive[l];
                 auto& state = shaperStates[(size_t) (l / 2)][(size_t) (l % 2)];
                 const auto shaped = v.shaperAdaa ? audioCurve->processAdaa (w, state) : audioCurve->lookup (w);
-                x[l] += shaped * makeup[l] * mw;
+                out[l] += shaped * makeup[l] * mw;
             }
         }
+
+        storeLanes (x, out);
     }
+
+    storeLanes (lv.s1, s1);
+    storeLanes (lv.s2, s2);
+    storeLanes (lv.previous, previous);
+    storeLanes (lv.previousRoot, previousRoot);
 }
 
 void MultibandSaturator::processBaseRate (float* const* channels, int channelCount, int numSamples, const BlockValues& v, bool limitOutput) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstring>
 
 /** Two versions of a loop that runs on vector registers: one for the baseline of the architecture
@@ -51,6 +52,8 @@ struct Lanes
     friend Lanes operator+ (float s, Lanes a) noexcept { for (int l = 0; l < 8; ++l) a.v[l] = s + a.v[l]; return a; }
     friend Lanes operator+ (Lanes a, float s) noexcept { for (int l = 0; l < 8; ++l) a.v[l] += s; return a; }
     friend Lanes operator- (Lanes a, float s) noexcept { for (int l = 0; l < 8; ++l) a.v[l] -= s; return a; }
+    friend Lanes operator* (Lanes a, Lanes b) noexcept { for (int l = 0; l < 8; ++l) a.v[l] *= b.v[l]; return a; }
+    friend Lanes operator/ (Lanes a, Lanes b) noexcept { for (int l = 0; l < 8; ++l) a.v[l] /= b.v[l]; return a; }
 };
 #endif
 
@@ -58,5 +61,25 @@ struct Lanes
 // without AVX.
 inline void loadLanes (Lanes& v, const float* p) noexcept   { std::memcpy (&v, p, sizeof (v)); }
 inline void storeLanes (float* p, const Lanes& v) noexcept  { std::memcpy (p, &v, sizeof (v)); }
+
+/** Lane by lane: out = ifNegative where x < 0, else otherwise (a NaN is not negative). Compiles
+    to a compare and a blend, where a loop over the lanes would branch per lane. */
+inline void selectWhereNegative (Lanes& out, const Lanes& x, const Lanes& ifNegative, const Lanes& otherwise) noexcept
+{
+#if defined (__GNUC__) || defined (__clang__)
+    out = x < 0.0f ? ifNegative : otherwise;
+#else
+    for (int l = 0; l < 8; ++l)
+        out[l] = x[l] < 0.0f ? ifNegative[l] : otherwise[l];
+#endif
+}
+
+/** The square root of every lane, in place; one vector instruction where the compiler may
+    leave errno alone (the dsp sources are built with -fno-math-errno). */
+inline void sqrtLanes (Lanes& v) noexcept
+{
+    for (int l = 0; l < 8; ++l)
+        v[l] = std::sqrt (v[l]);
+}
 
 } // namespace bo::dsp

@@ -350,10 +350,11 @@ TEST (MultibandSaturator, VectorVersionsGiveIdenticalOutput)
 // signals are delayed by the oversamplers' latency. Steady settings, blocks of changing sizes.
 TEST (MultibandSaturator, OversampledPathIsThePlainFormulaOnTheFrameworksFilters)
 {
-    struct Case { int factor; bool antiAliasing; float drive, asymmetry, dry, b; };
+    // midPlain: the mid band's soft clip runs without anti-aliasing while the others use it.
+    struct Case { int factor; bool antiAliasing; float drive, asymmetry, dry, b; bool midPlain = false; };
     const Case cases[] = { { 1, true, 0.0f, 0.0f, 0.0f, 1.0f }, { 2, true, 0.0f, 0.0f, 0.0f, 1.0f },
                            { 2, false, 18.0f, 0.3f, 0.25f, 0.5f }, { 2, true, 30.0f, -0.6f, 0.4f, 4.0f },
-                           { 4, true, 12.0f, 0.0f, 0.1f, 1.0f } };
+                           { 4, true, 12.0f, 0.0f, 0.1f, 1.0f }, { 3, true, 20.0f, 0.8f, 0.2f, 0.2f, true } };
     const auto notes = testutil::readAudioFile (testutil::recordingFile ("clean-riff.wav"));
     ASSERT_GT (notes.getNumSamples(), 24000);
     const int blockSizes[] = { 128, 37, 200, 1, 16, 99 };
@@ -361,7 +362,7 @@ TEST (MultibandSaturator, OversampledPathIsThePlainFormulaOnTheFrameworksFilters
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("factor " + std::to_string (c.factor) + (c.antiAliasing ? " with" : " without") + " anti-aliasing, drive "
-                      + std::to_string (c.drive));
+                      + std::to_string (c.drive) + (c.midPlain ? ", mid band without" : ""));
 
         MultibandSaturator m;
         SaturatorSettings s;
@@ -372,6 +373,9 @@ TEST (MultibandSaturator, OversampledPathIsThePlainFormulaOnTheFrameworksFilters
         s.dry = { c.dry, c.dry * 0.5f, c.dry };
         s.b = c.b;
         setUp (m, s, fs, 200);
+
+        if (c.midPlain)
+            m.getBand (1).antiAliasing = false;
 
         // The reference, per band b: crossover filters, oversampler, high-pass and clip memory.
         using Lr = juce::dsp::LinkwitzRileyFilter<float>;
@@ -453,6 +457,7 @@ TEST (MultibandSaturator, OversampledPathIsThePlainFormulaOnTheFrameworksFilters
                 const auto d = std::pow (10.0f, s.saturation[(size_t) b] / 20.0f);
                 const auto g = std::pow (d, -2.5f) * 0.65f + 0.35f;
                 const auto a = s.asymmetry[(size_t) b];
+                const auto smooth = c.antiAliasing && ! (c.midPlain && b == 1);
                 juce::dsp::AudioBlock<float> block (bands[b]);
                 auto up = oversamplers[(size_t) b]->processSamplesUp (block);
 
@@ -463,8 +468,8 @@ TEST (MultibandSaturator, OversampledPathIsThePlainFormulaOnTheFrameworksFilters
                         u *= a >= 0.0f ? (u < 0.0f ? 1.0f - a : 1.0f) : (u >= 0.0f ? 1.0f + a : 1.0f);
                         const auto x = bandFilters[(size_t) b][(size_t) ch].processSample (u) * d;
                         auto& p = previous[(size_t) b][(size_t) ch];
-                        const auto clip = c.antiAliasing ? (x + p) / (std::sqrt (p * p + bValue) + std::sqrt (x * x + bValue))
-                                                         : x / std::sqrt (x * x + bValue);
+                        const auto clip = smooth ? (x + p) / (std::sqrt (p * p + bValue) + std::sqrt (x * x + bValue))
+                                                 : x / std::sqrt (x * x + bValue);
                         p = x;
                         up.setSample (ch, (int) i, clip * g * 1.0f);
                     }

@@ -91,14 +91,8 @@ void Flanger::prepare (double newSampleRate, int maximumBlockSize)
     lfos.prepare (sampleRate, maximumBlockSize, leftRate.getModulatedValue(), rightRate.getModulatedValue());
 
     maxDelaySamples = 1 + (int) (sampleRate * (double) 0.066f);
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) juce::jmax (1, maximumBlockSize), 1 };
-
     for (auto& line : lines)
-    {
         line.setMaximumDelayInSamples (maxDelaySamples);
-        line.prepare (spec);
-        line.reset();
-    }
 
     for (auto* p : { &minDelay, &maxDelay, &feedback, &mix, &leftRate, &rightRate })
         p->prepare (sampleRate, 0.006f);
@@ -115,17 +109,17 @@ float Flanger::readTap (Line& line, float delaySamples, float input, float feedb
     if (delay >= 1.0f)
     {
         // Reading before writing: a delay of D samples returns the input of D samples ago.
-        delayed = line.popSample (0, delay);
+        delayed = line.popSample (delay);
     }
     else
     {
         // Below one sample the newest sample is the current input itself (it is not in the line
         // yet): interpolate between it and the input of one sample ago.
-        const auto previous = line.popSample (0, 1.0f);
+        const auto previous = line.popSample (1.0f);
         delayed = input + delay * (previous - input);
     }
 
-    line.pushSample (0, input + feedbackAmount * delayed);
+    line.pushSample (input + feedbackAmount * delayed);
     return delayed;
 }
 

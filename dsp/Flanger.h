@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EffectShape.h"
+#include "LinearDelayLine.h"
 #include "LfoBank.h"
 #include "blocks/BypassFader.h"
 #include "blocks/ModulatedParameter.h"
@@ -52,7 +53,7 @@ public:
     BypassFader fader;
 
 private:
-    using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+    using Line = LinearDelayLine;
     enum Tap { leftTap0 = 0, leftTap1, rightTap0, rightTap1, numLines };
 
     void updateShape() noexcept;

@@ -154,16 +154,11 @@ void StereoDelay::prepare (double newSampleRate, int maximumBlockSize)
     fader.prepare (blockSize);
 
     const auto maximumDelay = 1 + (int) std::floor (maximumDelaySeconds * sampleRate);
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, 1 };
 
     for (auto& v : voices)
     {
         for (auto* line : { &v.lineLeft, &v.lineRight })
-        {
             line->setMaximumDelayInSamples (maximumDelay);
-            line->prepare (spec);
-            line->reset();
-        }
 
         for (auto* f : { &v.filterLeft, &v.filterRight })
         {
@@ -284,10 +279,10 @@ void StereoDelay::ringOut (DelayVoice& v, float* left, float* right, int n) noex
 
     for (int i = 0; i < n; ++i)
     {
-        const auto tl = limitEcho (v.filterLeft.processSample (v.lineLeft.popSample (0)));
-        const auto tr = limitEcho (v.filterRight.processSample (v.lineRight.popSample (0)));
-        v.lineLeft.pushSample (0, tl * fb);
-        v.lineRight.pushSample (0, tr * fb);
+        const auto tl = limitEcho (v.filterLeft.processSample (v.lineLeft.popSample()));
+        const auto tr = limitEcho (v.filterRight.processSample (v.lineRight.popSample()));
+        v.lineLeft.pushSample (tl * fb);
+        v.lineRight.pushSample (tr * fb);
 
         const auto a = tl * g, b = tr * g;
 
@@ -365,14 +360,14 @@ void StereoDelay::processChunk (float* left, float* right, int n) noexcept
         follow (c.lineRight, samplesFor (rightTimeRamp.getNextValue()));
 
         // The echo passes the filters before it is fed back and before it is heard.
-        const auto yl = limitEcho (c.filterLeft.processSample (c.lineLeft.popSample (0)));
-        const auto yr = limitEcho (c.filterRight.processSample (c.lineRight.popSample (0)));
+        const auto yl = limitEcho (c.filterLeft.processSample (c.lineLeft.popSample()));
+        const auto yr = limitEcho (c.filterRight.processSample (c.lineRight.popSample()));
 
         const auto xl = left[i];
         const auto xr = right[i];
         const auto f = feedbackRamp.getNextValue();
-        c.lineLeft.pushSample (0, f * yl + xl);
-        c.lineRight.pushSample (0, f * yr + xr);
+        c.lineLeft.pushSample (f * yl + xl);
+        c.lineRight.pushSample (f * yr + xr);
 
         const auto m = mixRamp.getNextValue();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EffectShape.h"
+#include "LinearDelayLine.h"
 #include "HpLpFilter.h"
 #include "SpilloverVoices.h"
 #include "blocks/BypassFader.h"
@@ -65,7 +66,7 @@ public:
     BypassFader fader;
 
 private:
-    using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+    using Line = LinearDelayLine;
 
     struct DelayVoice
     {

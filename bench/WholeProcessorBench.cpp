@@ -57,40 +57,44 @@ namespace
             setNormalised (p, id, 1.0f);
     }
 
-    /** One second of the test signal, made once: its partials complete whole cycles in a second,
-        so it repeats without a seam. The timed loops copy blocks from it, so that the figures hold
-        the processor's work and not the sines that make its input. */
-    const juce::AudioBuffer<float>& testSource()
-    {
-        static const auto source = []
-        {
-            juce::AudioBuffer<float> s (2, (int) sampleRate);
-            benchutil::fillTestSignal (s, sampleRate);
-            return s;
-        }();
+    constexpr double doubleRate = 2.0 * sampleRate;
 
-        return source;
+    /** One second of the test signal at 48 or 96 kHz, made once: its partials complete whole
+        cycles in a second, so it repeats without a seam. The timed loops copy blocks from it, so
+        that the figures hold the processor's work and not the sines that make its input. */
+    const juce::AudioBuffer<float>& testSource (double rate)
+    {
+        static const auto make = [] (double r)
+        {
+            juce::AudioBuffer<float> s (2, (int) r);
+            benchutil::fillTestSignal (s, r);
+            return s;
+        };
+        static const auto atBaseRate = make (sampleRate), atDoubleRate = make (doubleRate);
+
+        return rate > sampleRate ? atDoubleRate : atBaseRate;
     }
 
     static_assert ((int) sampleRate % blockSize == 0, "blocks tile the one-second source");
 
     /** The block of the test signal that starts offset samples in. */
-    void copyTestBlock (juce::AudioBuffer<float>& block, int offset)
+    void copyTestBlock (juce::AudioBuffer<float>& block, int offset, double rate = sampleRate)
     {
-        const auto& source = testSource();
+        const auto& source = testSource (rate);
         const auto start = offset % source.getNumSamples();
 
         for (int ch = 0; ch < block.getNumChannels(); ++ch)
             block.copyFrom (ch, 0, source, ch, start, block.getNumSamples());
     }
 
-    void runBlocks (BoEffectAudioProcessor& p, juce::AudioBuffer<float>& block, int count, bool pumpMessages)
+    void runBlocks (BoEffectAudioProcessor& p, juce::AudioBuffer<float>& block, int count, bool pumpMessages,
+                    double rate = sampleRate)
     {
         juce::MidiBuffer midi;
 
         for (int i = 0; i < count; ++i)
         {
-            copyTestBlock (block, i * blockSize);
+            copyTestBlock (block, i * blockSize, rate);
             p.processBlock (block, midi);
 
             if (pumpMessages && i % 16 == 0)
@@ -123,7 +127,7 @@ namespace
         setPlain (p, ids::delay::mix, 0.5f);
     }
 
-    void makeHeaviest (BoEffectAudioProcessor& p, juce::AudioBuffer<float>& block)
+    void makeHeaviest (BoEffectAudioProcessor& p, juce::AudioBuffer<float>& block, double rate)
     {
         p.setOversamplingFactor (16);
 
@@ -132,9 +136,9 @@ namespace
         for (const auto* slot : bo::ids::slot::selectSlot)
         {
             setNormalised (p, slot, 1.0f);
-            runBlocks (p, block, 60, true);
+            runBlocks (p, block, 60, true, rate);
             applyHeaviestSettings (p);
-            runBlocks (p, block, 200, true);
+            runBlocks (p, block, 200, true, rate);
             setNormalised (p, slot, 0.0f);
         }
     }
@@ -143,27 +147,27 @@ namespace
 namespace
 {
     /** A prepared processor in one of the set-ups, with its fades and switches settled. */
-    std::unique_ptr<BoEffectAudioProcessor> makeProcessor (int setup, juce::AudioBuffer<float>& block)
+    std::unique_ptr<BoEffectAudioProcessor> makeProcessor (int setup, juce::AudioBuffer<float>& block, double rate = sampleRate)
     {
         auto processor = std::make_unique<BoEffectAudioProcessor>();
-        benchutil::prepareProcessor (*processor, sampleRate, blockSize);
+        benchutil::prepareProcessor (*processor, rate, blockSize);
 
         if (setup != freshInstance)
             switchEveryModuleOn (*processor);
 
         if (setup == allModulesHeaviest)
-            makeHeaviest (*processor, block);
+            makeHeaviest (*processor, block, rate);
 
-        runBlocks (*processor, block, 400, true);
+        runBlocks (*processor, block, 400, true, rate);
         return processor;
     }
 
-    void fillInput (juce::AudioBuffer<float>& block, bool silence, int offset)
+    void fillInput (juce::AudioBuffer<float>& block, bool silence, int offset, double rate = sampleRate)
     {
         if (silence)
             block.clear();
         else
-            copyTestBlock (block, offset);
+            copyTestBlock (block, offset, rate);
     }
 }
 
@@ -193,6 +197,32 @@ BENCHMARK (BM_WholeProcessor)
     ->Args ({ freshInstance, 0 })->Args ({ freshInstance, 1 })
     ->Args ({ allModulesDefault, 0 })->Args ({ allModulesDefault, 1 })
     ->Args ({ allModulesHeaviest, 0 })->Args ({ allModulesHeaviest, 1 })
+    ->MinTime (2.0);
+
+// The same at 96 kHz, still in 128-sample blocks (so a block has half the time): every module at
+// its defaults and at its heaviest settings, on signal. "deadline%" is the share of real time, so
+// twice the 48 kHz figure is what twice the samples cost at the same price per sample.
+static void BM_WholeProcessorAt96k (benchmark::State& state)
+{
+    const auto setup = (int) state.range (0);
+    juce::AudioBuffer<float> block (2, blockSize);
+    auto processor = makeProcessor (setup, block, doubleRate);
+    juce::MidiBuffer midi;
+    int offset = 0;
+
+    for (auto _ : state)
+    {
+        fillInput (block, false, offset, doubleRate);
+        processor->processBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+        offset += blockSize;
+    }
+
+    benchutil::reportDeadlineShare (state, blockSize, doubleRate);
+}
+BENCHMARK (BM_WholeProcessorAt96k)
+    ->ArgNames ({ "setup" })
+    ->Arg (allModulesDefault)->Arg (allModulesHeaviest)
     ->MinTime (2.0);
 
 // Block-to-block cost: the slowest block against the deadline and against the median block.

@@ -362,13 +362,30 @@ TEST_P (PluginDesktop, TheThemeEditorLiesInsideTheScreenAndCloses)
     EXPECT_TRUE (turnUntil ([] { return hosttest::windowNamed ("Theme Editor") == 0; }, 3000)) << "the close button did not close it";
 }
 
-// Every scale of the settings panel's "UI Scale:", chosen with real clicks: the editor never moves
-// the host's window, so it takes the scale when the window then still fits the usable area from
-// where it stands, and otherwise the largest scale that does.
+// The first scale and every scale of the settings panel's "UI Scale:", chosen with real clicks:
+// the editor never moves the host's window, so it takes the scale when the window then still fits
+// the usable area from where it stands, and otherwise the largest scale that does.
 TEST_P (PluginDesktop, EveryScaleChoiceKeepsTheHostWindowOnTheScreen)
 {
     const auto menu = [] { return hosttest::windowNamed ("menu"); };
     const auto framed = [this] { return hosttest::screenRectOf (editor->hostWindow(), true); };
+
+    // Where the host's window stands is the host's choice; from there it reaches no further right
+    // or down than the usable area, and the editor lies inside it.
+    const auto expectInside = [&]
+    {
+        const auto outer = framed();
+        const auto area = editor->editorArea();
+        EXPECT_TRUE (outer.getRight() <= screen.getRight() && outer.getBottom() <= screen.getBottom())
+            << "the host window at " << outer.toString() << " leaves " << screen.toString();
+        EXPECT_TRUE (screen.contains (area)) << "the editor at " << area.toString();
+        EXPECT_NEAR ((double) area.getHeight(), area.getWidth() * (double) designHeight / designWidth, 1.0) << "the design's aspect ratio";
+    };
+
+    {
+        SCOPED_TRACE ("the first scale");
+        expectInside();
+    }
 
     for (const auto percent : { 50, 75, 100, 125, 150, 200 })
     {
@@ -391,14 +408,9 @@ TEST_P (PluginDesktop, EveryScaleChoiceKeepsTheHostWindowOnTheScreen)
         ASSERT_TRUE (clickAt (outside));
         turnFor (500);
 
+        expectInside();
         const auto outer = framed();
         const auto area = editor->editorArea();
-        // Where the host's window stands is the host's choice; from there it reaches no further
-        // right or down than the usable area, and the editor lies inside it.
-        EXPECT_TRUE (outer.getRight() <= screen.getRight() && outer.getBottom() <= screen.getBottom())
-            << "the host window at " << outer.toString() << " leaves " << screen.toString();
-        EXPECT_TRUE (screen.contains (area)) << "the editor at " << area.toString();
-        EXPECT_NEAR ((double) area.getHeight(), area.getWidth() * (double) designHeight / designWidth, 1.0) << "the design's aspect ratio";
 
         // What the window adds on the right and below stays; the editor's top-left corner too.
         const auto wanted = designWidth * percent / 100;

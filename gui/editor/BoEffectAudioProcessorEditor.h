@@ -2,6 +2,7 @@
 
 #include "BottomSection.h"
 #include "EditorCommands.h"
+#include "EditorOverlays.h"
 #include "EditorParts.h"
 #include "ScreenFit.h"
 #include "TabContents.h"
@@ -108,37 +109,21 @@ public:
     /** Gives the parameter-menu callback to every control and panel below root. */
     void wireParameterMenuCallbacks (juce::Component& root);
 
-    /** Opens the tuner modal (the tuner display on a dark background over the editor). */
-    void showTunerModal();
-    /** Closes it: the tuner button goes off, "tunerEnabled" to 0, the processor stops tuning. */
-    void hideTunerModal();
-    bool isTunerModalOpen() const;
+    /** The tuner modal and the modulation editor (see bo::gui::EditorOverlays). */
+    void showTunerModal() { overlays.showTunerModal(); }
+    void hideTunerModal() { overlays.hideTunerModal(); }
+    void showModulatorModal (const juce::String& parameterId, const juce::String& displayName, juce::Rectangle<int> screenArea)
+    {
+        overlays.showModulatorModal (parameterId, displayName, screenArea);
+    }
 
     /** Starts or cancels the input-level learning. */
     void learnInputLevel();
-
-    /** Shows content in a call-out box pointing at the screen area, with the window dimmed around
-        the area; an open box is closed first. The box stays until the user closes it (see
-        bo::gui::callout); without see-through windows it is drawn inside this window. */
-    void launchCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea);
-
-    /** Closes an open call-out box at once and hides the dimming (not from inside the box). */
-    void closeCallOut();
-
-    /** Keeps the box as the editor's call-out box and dims the window around the screen area
-        until the box has gone. */
-    void watchCallOut (juce::CallOutBox& box, juce::Rectangle<int> screenArea);
-
-    /** Opens the modulation editor of a parameter (the modulation manager's open-editor callback). */
-    void showModulatorModal (const juce::String& parameterId, const juce::String& displayName, juce::Rectangle<int> screenArea);
 
     /** Re-applies the theme to the look and feel and repaints everything. */
     void themeChanged();
     /** The editor is opaque exactly while the theme's background colour is (paint fills it all). */
     void updateOpaqueness();
-
-    /** The theme editor spot's gesture: opens the theme editor window, or brings it to the front. */
-    void openThemeEditor();
 
     //==============================================================================================
     /** The plain parent of every part of the window. */
@@ -194,66 +179,11 @@ public:
         std::function<void()> onTimeout;
     };
 
-    /** Dims the window while a call-out box is open, leaving a circle round the box's target clear.
-        It never takes a click, and hides itself within 100 ms once the box has gone. */
-    class CallOutOverlay : public juce::Component,
-                           public juce::Timer
-    {
-    public:
-        CallOutOverlay();
-
-        void paint (juce::Graphics& g) override;
-        void timerCallback() override;
-
-        /** Stops, hides, forgets the box and the hole and returns to its home parent. */
-        void hide();
-
-        juce::Component* home = nullptr;
-        juce::Component::SafePointer<juce::CallOutBox>* watchedBox = nullptr;
-        juce::Rectangle<int> hole;
-    };
-
-    /** The looper's transport state as a large symbol over the tab area, while the "Looper Large
-        Icons" setting is on. Reads the looper panel of the process-wide looper mode 10 times a
-        second (on the shared display clock) and repaints only when something changed. */
-    class LooperOverlay : public juce::Component,
-                          public bo::gui::SharedTimer
-    {
-    public:
-        LooperOverlay();
-
-        void paint (juce::Graphics& g) override;
-        void timerCallback() override;
-
-        /** The state shown: the looper panel of the current mode, 0 without panels. */
-        int readState() const;
-
-        bo::gui::BottomSectionPanels* panels = nullptr;
-        /** The raw value of "looperDisplayLargeIcons" (null without that parameter). */
-        std::atomic<float>* largeIconsValue = nullptr;
-        int shownState = 0;
-        bool largeIcons = false;
-    };
-
-    /** The dark background of the tuner modal; a click on it calls onClick. */
-    class ModalBackground : public juce::Component
-    {
-    public:
-        void mouseDown (const juce::MouseEvent& e) override;
-        void paint (juce::Graphics& g) override;
-
-        std::function<void (juce::Point<int>)> onClick;
-    };
-
-    /** An invisible 16 x 16 spot in the header: a double click with the right button and Ctrl+Alt
-        held calls onDoubleClick. */
-    class ThemeEditorSpot : public juce::Component
-    {
-    public:
-        void mouseDoubleClick (const juce::MouseEvent& e) override;
-
-        std::function<void (const juce::MouseEvent&)> onDoubleClick;
-    };
+    /** What sits over the window (see EditorOverlays.h). */
+    using CallOutOverlay = bo::gui::CallOutOverlay;
+    using LooperOverlay = bo::gui::LooperOverlay;
+    using ModalBackground = bo::gui::ModalBackground;
+    using ThemeEditorSpot = bo::gui::ThemeEditorSpot;
 
     /** The window's limits and aspect ratio. The framework's fixed-ratio rule rounds the height to
         the nearest pixel, while the editor's sizes are the design size times the scale, truncated
@@ -281,12 +211,8 @@ public:
     std::unique_ptr<bo::gui::BottomSection> bottomSection;
     juce::Viewport viewport;
     std::unique_ptr<bo::gui::ArtBackground> parameterArt;
-    std::unique_ptr<bo::gui::TunerDisplay> tunerComponent;
-    juce::Component::SafePointer<juce::CallOutBox> callOutBox;
-    juce::Component::SafePointer<juce::Component> modulatorModal;
-    CallOutOverlay callOutOverlay;
-    std::unique_ptr<ModalBackground> tunerBackground;
-    std::unique_ptr<LooperOverlay> looperOverlay;
+    /** The tuner modal, call-out boxes and their dimming, the looper overlay, the theme editor. */
+    bo::gui::EditorOverlays overlays { *this, content, lookAndFeel, processor };
     boHeader header;
     /** Undo and redo, panic, presets, slots and the wholesale randomise and reset. */
     bo::gui::EditorCommands commands { processor };
@@ -301,7 +227,6 @@ public:
     OneShotTimer initialFitTimer;
     boDesktopTooltip desktopTooltip;
     ThemeEditorSpot themeEditorSpot;
-    juce::Component::SafePointer<juce::DocumentWindow> themeEditorWindow;
     SizeConstrainer sizeConstrainer;
     /** Opened with no stored scale: the first fit to the screen keeps to the first scale's steps. */
     bool firstScaleInSteps = false;
@@ -337,7 +262,6 @@ private:
     void buildTab (int index);
     void postTabBuild (int index);
     void applyScaleFromSize();
-    void layoutTunerModal();
     void setUpSlotRow();
     void installCallbacks();
     void repaintPanels();

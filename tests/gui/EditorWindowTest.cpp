@@ -57,8 +57,8 @@ TEST_F (Editor, OpensAtTheDesignSizeWithoutADisplayAndHoldsTheLayoutTable)
         EXPECT_EQ (boundsOf (*e.bottomSection), c.bottom);
         EXPECT_EQ (boundsOf (e.viewport), c.tabArea);
         EXPECT_EQ (boundsOf (*e.parameterArt), c.tabArea);
-        EXPECT_EQ (boundsOf (*e.looperOverlay), c.tabArea);
-        EXPECT_EQ (boundsOf (e.callOutOverlay), juce::Rectangle<int> (0, 0, c.width, c.height));
+        EXPECT_EQ (boundsOf (*e.overlays.looperOverlay), c.tabArea);
+        EXPECT_EQ (boundsOf (e.overlays.callOutOverlay), juce::Rectangle<int> (0, 0, c.width, c.height));
         EXPECT_EQ (e.preContent->getWidth(), c.width);
         EXPECT_EQ (e.preContent->getHeight(), (int) (580.0f * c.scale));
 
@@ -382,15 +382,15 @@ TEST_F (Editor, TheTunerReadingIsCopiedOnlyWhileTheTunerModalIsOpen)
     auto& e = openEditor();
     auto tuner = std::make_unique<testutil::CountingTuner>();
     auto* counting = tuner.get();
-    e.tunerComponent = std::move (tuner);
+    e.overlays.tunerComponent = std::move (tuner);
 
     e.updateTimer.timerCallback();
     EXPECT_EQ (counting->results, 0);
 
     e.header.tunerButton.setToggleState (true, juce::sendNotificationSync);
-    ASSERT_TRUE (e.isTunerModalOpen());
+    ASSERT_TRUE (e.overlays.isTunerModalOpen());
     EXPECT_TRUE (processor->isTunerEnabled());
-    EXPECT_EQ (e.tunerBackground->getBounds(), e.getLocalBounds());
+    EXPECT_EQ (e.overlays.tunerBackground->getBounds(), e.getLocalBounds());
     EXPECT_EQ (counting->getBounds(), juce::Rectangle<int> (400, 265, 600, 400));
     testutil::snapshot (e, "editor-tuner-modal");
 
@@ -398,17 +398,17 @@ TEST_F (Editor, TheTunerReadingIsCopiedOnlyWhileTheTunerModalIsOpen)
     EXPECT_EQ (counting->results, 1);
 
     // A click on the dark background closes it after the click: button off, parameter 0.
-    e.tunerBackground->mouseDown (testutil::mouseEvent (*e.tunerBackground, { 5.0f, 5.0f }));
-    EXPECT_TRUE (e.isTunerModalOpen());
+    e.overlays.tunerBackground->mouseDown (testutil::mouseEvent (*e.overlays.tunerBackground, { 5.0f, 5.0f }));
+    EXPECT_TRUE (e.overlays.isTunerModalOpen());
     settle();
-    EXPECT_FALSE (e.isTunerModalOpen());
+    EXPECT_FALSE (e.overlays.isTunerModalOpen());
     EXPECT_FALSE (e.header.tunerButton.getToggleState());
     EXPECT_FALSE (processor->isTunerEnabled());
     EXPECT_FLOAT_EQ (processor->getParameters().getRawParameterValue (bo::ids::tunerEnabled)->load(), 0.0f);
 
     e.updateTimer.timerCallback();
     EXPECT_EQ (counting->results, 1);
-    EXPECT_EQ (e.tunerComponent.get(), counting) << "the tuner display is kept for the next showing";
+    EXPECT_EQ (e.overlays.tunerComponent.get(), counting) << "the tuner display is kept for the next showing";
 }
 
 TEST_F (Editor, APendingSlotIsHighlightedUntilItsSwitchCompletes)

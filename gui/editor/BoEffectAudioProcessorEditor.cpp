@@ -64,7 +64,6 @@ BoEffectAudioProcessorEditor::BoEffectAudioProcessorEditor (BoEffectAudioProcess
     : juce::AudioProcessorEditor (processorToUse),
       processor (processorToUse),
       header (&lookAndFeel),
-      updateTimer (*this),
       desktopTooltip (&lookAndFeel),
       screenFit (*this,
                  [this] { return initialFitDone && ! initialFitTimer.isTimerRunning(); },
@@ -149,6 +148,22 @@ BoEffectAudioProcessorEditor::BoEffectAudioProcessorEditor (BoEffectAudioProcess
     viewport.setInterceptsMouseClicks (false, true);
     content.addAndMakeVisible (*bottomSection);
     bindBottomSection();
+
+    // What the update timer's steps reach of this window.
+    followUp.lookAndFeel = &lookAndFeel;
+    followUp.setUIScale = [this] (float scale) { setUIScale (scale); };
+    followUp.storedScaleFollowed = [this]
+    {
+        firstScaleInSteps = false;
+        screenFit.checkSoon();
+    };
+    followUp.recolourSlots = [this] { updateSlotButtonColours(); };
+    followUp.showLearning = [this] (bool visible) { header.setLearningLabelVisible (visible); };
+    followUp.overlays = &overlays;
+    followUp.panels = &bottomSection->getPanels();
+    followUp.visualiser = &bottomSection->visualiser;
+    followUp.art = parameterArt.get();
+    followUp.tooltip = &desktopTooltip;
 
     bo::Theme::getInstance().onChange = [this] { themeChanged(); };
     updateOpaqueness();
@@ -337,7 +352,7 @@ void BoEffectAudioProcessorEditor::installCallbacks()
 
     overlays.onTunerHidden = [this] { header.tunerButton.setToggleState (false, juce::dontSendNotification); };
 
-    header.learnButton.onClick = [this] { learnInputLevel(); };
+    header.learnButton.onClick = [this] { commands.learnInputLevel(); };
     header.saveButton.onClick = [this] { commands.savePreset(); };
     header.loadButton.onClick = [this] { commands.loadPreset(); };
     header.undoButton.onClick = [this] { commands.undo(); };
@@ -351,6 +366,7 @@ void BoEffectAudioProcessorEditor::installCallbacks()
     commands.buildEveryPanel = [this] { buildEveryPanel(); };
     commands.repaintPanels = [this] { repaintPanels(); };
     commands.slotRequested = [this] { updateSlotButtonColours(); };
+    commands.showLearning = [this] (bool visible) { header.setLearningLabelVisible (visible); };
 
     // A click on the strip runs its own action on the group "global" and then the fan-out to
     // every panel, the whole of it inside one transition.
@@ -918,20 +934,6 @@ void BoEffectAudioProcessorEditor::wireParameterMenuCallbacks (juce::Component& 
 }
 
 //==================================================================================================
-void BoEffectAudioProcessorEditor::learnInputLevel()
-{
-    if (processor.isCalibrationActive())
-    {
-        processor.cancelInputCalibration();
-        header.setLearningLabelVisible (false);
-    }
-    else
-    {
-        processor.startInputCalibration();
-        header.setLearningLabelVisible (true);
-    }
-}
-
 //==================================================================================================
 void BoEffectAudioProcessorEditor::updateOpaqueness()
 {

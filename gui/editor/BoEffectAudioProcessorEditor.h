@@ -2,6 +2,7 @@
 
 #include "BottomSection.h"
 #include "EditorCommands.h"
+#include "EditorFollowUp.h"
 #include "EditorOverlays.h"
 #include "EditorParts.h"
 #include "ScreenFit.h"
@@ -16,12 +17,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
-#include <atomic>
 #include <functional>
 #include <memory>
 
 class BoEffectAudioProcessor;
-class boModulationManager;
 
 /** The one editor window of a plug-in instance.
 
@@ -36,6 +35,11 @@ class boModulationManager;
     Tab contents are built lazily: the stored tab's right after opening, the Tone and Post contents
     through posted steps once the 30 ms update timer runs, the Pre content on its first show. Every
     posted step holds a safe pointer and does nothing once the editor is gone.
+
+    The window owns its commands on the processor (bo::gui::EditorCommands), what it shows over
+    itself (bo::gui::EditorOverlays) and its follow-up of the processor (bo::gui::EditorFollowUp,
+    run by the update timer); it lays them out and wires the header, the slot row and the panels
+    to them.
 
     The destructor stops every timer, deletes every part and window that uses the look and feel and
     leaves no reference to it behind (not even as the framework's default). Message thread only. */
@@ -117,9 +121,6 @@ public:
         overlays.showModulatorModal (parameterId, displayName, screenArea);
     }
 
-    /** Starts or cancels the input-level learning. */
-    void learnInputLevel();
-
     /** Re-applies the theme to the look and feel and repaints everything. */
     void themeChanged();
     /** The editor is opaque exactly while the theme's background colour is (paint fills it all). */
@@ -131,38 +132,20 @@ public:
     {
     };
 
-    /** Follows the processor every 30 ms (see timerCallback), on the shared display clock of that
-        period, which ticks from the window's vertical blank and so wakes the program no extra
-        time. */
+    /** Follows the processor every 30 ms: each tick runs the follow-up's steps (see
+        bo::gui::EditorFollowUp). On the shared display clock of that period, which ticks from the
+        window's vertical blank and so wakes the program no extra time. */
     class UpdateTimer : public bo::gui::SharedTimer
     {
     public:
-        explicit UpdateTimer (BoEffectAudioProcessorEditor& owner) : editor (&owner) {}
+        explicit UpdateTimer (bo::gui::EditorFollowUp& followUpToRun) : followUp (followUpToRun) {}
 
-        /** Scale follow, slot colours, end of the input learning, tuner reading (while the tuner
-            modal is open), visualiser samples (while it shows), art level, tooltip poll. */
-        void timerCallback() override;
+        void timerCallback() override { followUp.tick(); }
 
-        BoEffectAudioProcessorEditor* editor;
-        bool lastCalibrationRunning = false;
-        std::array<float, bo::gui::BottomSectionPanels::maxVisualiserSamples> leftSamples {}, rightSamples {};
-
-        // The samples last handed to the visualiser, and whether its waveform display took them.
-        std::array<float, bo::gui::BottomSectionPanels::maxVisualiserSamples> pushedLeft {}, pushedRight {};
-        int pushedCount = -1;
-        bool pushedWaveform = false;
+        bo::gui::EditorFollowUp& followUp;
     };
 
-    /** Runs the modulation manager's 30 Hz refresh of the controls on screen while the editor is
-        open, on the shared display clock of that period (the knobs' own clock), in place of the
-        manager's own timer. */
-    class ModulationDisplayClock : public bo::gui::SharedTimer
-    {
-    public:
-        void timerCallback() override;
-
-        boModulationManager* manager = nullptr;
-    };
+    using ModulationDisplayClock = bo::gui::ModulationDisplayClock;
 
     /** A one-shot timer owned by the editor (so nothing of it outlives the editor). */
     class OneShotTimer : public juce::Timer
@@ -222,7 +205,9 @@ public:
     std::array<boTextButton, 6> slotButtons;
     boTextButton nextSlotButton;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> inputGainAttachment;
-    UpdateTimer updateTimer;
+    /** The update timer's jobs: the window brought in line with the processor. */
+    bo::gui::EditorFollowUp followUp { processor };
+    UpdateTimer updateTimer { followUp };
     ModulationDisplayClock modulationDisplayClock;
     OneShotTimer initialFitTimer;
     boDesktopTooltip desktopTooltip;

@@ -563,6 +563,14 @@ TEST_F (Commands, TheEditorsButtonsRunItsCommands)
     ASSERT_TRUE (testutil::runMessageLoopUntil ([&] { return processor->isReloadPending(); }, 1000));
     finishTransition();
 
+    // The learn button starts and cancels the learning, and the header shows it.
+    e.header.learnButton.onClick();
+    EXPECT_TRUE (processor->isCalibrationActive());
+    EXPECT_TRUE (e.header.learningLabel.isVisible());
+    e.header.learnButton.onClick();
+    EXPECT_FALSE (processor->isCalibrationActive());
+    EXPECT_FALSE (e.header.learningLabel.isVisible());
+
     // The strip's own click runs its action through the commands, inside one transition.
     e.header.randomizationStrip.actionWrapper ([] {});
     EXPECT_FALSE (processor->isTransitionIdle());

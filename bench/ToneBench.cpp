@@ -16,7 +16,7 @@ namespace
 }
 
 // Arguments: block size, oversampling factor (0 to 4, 1x to 16x), anti-aliasing, waveshaper mix
-// in percent (0 runs the soft clip alone; above 0 both paths run).
+// in percent (0 runs the soft clip alone, as the processor's defaults do; above 0 both paths run).
 static void BM_Saturator (benchmark::State& state)
 {
     namespace s = bo::ids::saturator;
@@ -43,7 +43,8 @@ static void BM_Saturator (benchmark::State& state)
 BENCHMARK (BM_Saturator)
     ->ArgNames ({ "block", "factor", "aa", "ws%" })
     ->Args ({ 128, 0, 1, 50 })->Args ({ 128, 1, 1, 50 })->Args ({ 128, 2, 1, 50 })->Args ({ 128, 3, 1, 50 })->Args ({ 128, 4, 1, 50 })
-    ->Args ({ 128, 2, 0, 0 })->Args ({ 512, 2, 1, 50 })->Args ({ 512, 4, 1, 50 });
+    ->Args ({ 128, 2, 0, 0 })->Args ({ 512, 2, 1, 50 })->Args ({ 512, 4, 1, 50 })
+    ->Args ({ 128, 2, 1, 0 })->Args ({ 128, 4, 1, 0 });   // the processor's default, and its heaviest
 
 static void BM_Cabinet (benchmark::State& state)
 {

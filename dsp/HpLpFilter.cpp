@@ -87,26 +87,19 @@ void HpLpFilter::prepare (double newSampleRate, int maximumBlockSize, int numCha
     setSections (highPassHz.getModulatedValue(), lowPassHz.getModulatedValue(), q.getModulatedValue());
 }
 
-void HpLpFilter::SectionCoefficients::set (float cutoff, float resonance, double rate) noexcept
-{
-    // The framework's state-variable filter: g and 1 / Q in double, rounded to float, then h
-    // from the rounded values.
-    g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoff / rate));
-    const auto r2 = static_cast<float> (1.0 / resonance);
-    h = static_cast<float> (1.0 / (1.0 + r2 * g + g * g));
-    gPlusR2 = g + r2;
-}
-
 void HpLpFilter::setSections (float hp, float lp, float resonance) noexcept
 {
     hp = limitCutoff (hp, sampleRate);
     lp = limitCutoff (lp, sampleRate);
 
+    // The framework's state-variable filter takes the damping as 1 / Q in double, rounded to float.
+    const auto r2 = static_cast<float> (1.0 / resonance);
+
     if (hp != currentHp || resonance != currentQ)
-        highPassCoefficients.set (hp, resonance, sampleRate);
+        highPassCoefficients.set (hp, r2, sampleRate);
 
     if (lp != currentLp || resonance != currentQ)
-        lowPassCoefficients.set (lp, resonance, sampleRate);
+        lowPassCoefficients.set (lp, r2, sampleRate);
 
     currentHp = hp;
     currentLp = lp;
@@ -117,7 +110,7 @@ void HpLpFilter::clearSections() noexcept
 {
     for (auto& section : sections)
         for (auto& channel : section)
-            channel = {};
+            channel.clear();
 }
 
 float HpLpFilter::processSections (float x, int ch) noexcept

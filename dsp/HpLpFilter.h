@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TptSection.h"
 #include "blocks/BypassFader.h"
 #include "blocks/ModulatedParameter.h"
 
@@ -56,36 +57,6 @@ public:
     static float limitCutoff (float hz, double sampleRate) noexcept;
 
 private:
-    /** Coefficients of one second-order state-variable section in topology-preserving-transform
-        form, as the framework's filter computes them: g = tan (pi f / rate), R2 = 1 / Q,
-        h = 1 / (1 + R2 g + g^2). Both high-pass sections share one set, both low-pass sections
-        the other. */
-    struct SectionCoefficients
-    {
-        float g = 0.0f, gPlusR2 = 0.0f, h = 0.0f;
-
-        void set (float cutoff, float resonance, double rate) noexcept;
-    };
-
-    /** Per-channel state of one section (its two integrators). */
-    struct SectionState
-    {
-        float s1 = 0.0f, s2 = 0.0f;
-
-        /** One sample through the section; the same operations in the same order as the
-            framework's state-variable filter, so the same results. */
-        template <bool highPass>
-        float process (float x, const SectionCoefficients& c) noexcept
-        {
-            const auto yHP = c.h * (x - s1 * c.gPlusR2 - s2);
-            const auto yBP = yHP * c.g + s1;
-            s1 = yHP * c.g + yBP;
-            const auto yLP = yBP * c.g + s2;
-            s2 = yBP * c.g + yLP;
-            return highPass ? yHP : yLP;
-        }
-    };
-
     void processBlock (float* const* channels, int numChannels, int numSamples) noexcept;
     void processChannel (float* data, int channel, int numSamples) noexcept;
     void processChannelPair (float* left, float* right, int numSamples) noexcept;
@@ -100,8 +71,9 @@ private:
     // The four sections: high-pass 1, high-pass 2, low-pass 1, low-pass 2, each with the state
     // of two channels (channel 0 serves processMono and processSample).
     enum { highPass1, highPass2, lowPass1, lowPass2, numSections };
-    SectionCoefficients highPassCoefficients, lowPassCoefficients;
-    SectionState sections[numSections][2];
+    // Both high-pass sections share one set of coefficients, both low-pass sections the other.
+    TptCoefficients highPassCoefficients, lowPassCoefficients;
+    TptSection sections[numSections][2];
 
     ModulatedParameter highPassHz { 20.0f }, lowPassHz { 20000.0f }, q { 0.707f };
     BypassFader fader;

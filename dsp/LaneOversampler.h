@@ -1,34 +1,14 @@
 #pragma once
 
+#include "VectorVersions.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 namespace bo::dsp
 {
-
-/** Eight floats that arithmetic treats lane by lane: one AVX register, or two SSE registers in
-    code built for the baseline. */
-#if defined (__GNUC__) || defined (__clang__)
-using Lanes = float __attribute__ ((vector_size (8 * sizeof (float))));
-#else
-struct Lanes
-{
-    float v[8];
-
-    float& operator[] (int l) noexcept       { return v[l]; }
-    float operator[] (int l) const noexcept  { return v[l]; }
-    friend Lanes operator+ (Lanes a, Lanes b) noexcept { for (int l = 0; l < 8; ++l) a.v[l] += b.v[l]; return a; }
-    friend Lanes operator- (Lanes a, Lanes b) noexcept { for (int l = 0; l < 8; ++l) a.v[l] -= b.v[l]; return a; }
-    friend Lanes operator* (float s, Lanes a) noexcept { for (int l = 0; l < 8; ++l) a.v[l] = s * a.v[l]; return a; }
-    friend Lanes operator* (Lanes a, float s) noexcept { for (int l = 0; l < 8; ++l) a.v[l] *= s; return a; }
-};
-#endif
-
-// Lanes pass by reference only: by value they would have two calling conventions, with and
-// without AVX.
-inline void loadLanes (Lanes& v, const float* p) noexcept   { std::memcpy (&v, p, sizeof (v)); }
-inline void storeLanes (float* p, const Lanes& v) noexcept  { std::memcpy (p, &v, sizeof (v)); }
 
 /** Oversampling by 2, 4, 8 or 16 of up to eight independent signals at once, the "lanes", stored
     sample by sample (lane l of sample i at data[i * lanes + l]), so that each filter step works
@@ -104,9 +84,21 @@ private:
     };
 
     /** Runs x through the all-passes from to to (exclusive) of a path, in place. */
-    [[gnu::always_inline]] static inline void cascade (const Path& path, int from, int to, Lanes* state, Lanes& x) noexcept;
+    [[gnu::always_inline]] static inline void cascade (const float* alphas, int from, int to, Lanes* state, Lanes& x) noexcept;
+
+    /** One factor-of-two stage up or down. With count, the number of all-passes of the path, fixed
+        at compile time, the path's states stay in registers for the whole run of samples instead
+        of going through memory from one sample to the next; count 0 takes it from the path. The
+        operations and their order are the same either way. */
+    template <int count>
     [[gnu::always_inline]] static inline void upStage (const Path& path, StageState& s, const float* in, float* out, int numSamples) noexcept;
+    template <int count>
     [[gnu::always_inline]] static inline void downStage (const Path& path, StageState& s, const float* in, float* out, int numSamples) noexcept;
+
+    /** Calls run with the path's all-pass count as a compile-time constant for the counts the
+        designs have (3 to 7), else with 0. */
+    template <typename Run>
+    [[gnu::always_inline]] static inline void withCount (int count, Run&& run) noexcept;
 
     std::array<StageState, maxFactor> states {};
     Lanes thiranIn {}, thiranOut {};
@@ -115,44 +107,95 @@ private:
 };
 
 //==================================================================================================
-void LaneOversampler::cascade (const Path& path, int from, int to, Lanes* state, Lanes& x) noexcept
+void LaneOversampler::cascade (const float* alphas, int from, int to, Lanes* state, Lanes& x) noexcept
 {
     for (int n = from; n < to; ++n)
     {
-        const auto alpha = path.coefficients[(size_t) n];
+        const auto alpha = alphas[n];
         const Lanes output = alpha * x + state[n];
         state[n] = x - alpha * output;
         x = output;
     }
 }
 
-void LaneOversampler::upStage (const Path& path, StageState& s, const float* in, float* out, int numSamples) noexcept
+template <typename Run>
+void LaneOversampler::withCount (int count, Run&& run) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    switch (count)
     {
-        Lanes direct, delayed;
-        loadLanes (direct, in + i * lanes);
-        delayed = direct;
-        cascade (path, 0, path.direct, s.up, direct);
-        cascade (path, path.direct, path.count, s.up, delayed);
-        storeLanes (out + (2 * i) * lanes, direct);
-        storeLanes (out + (2 * i + 1) * lanes, delayed);
+        case 3:  run (std::integral_constant<int, 3>()); break;
+        case 4:  run (std::integral_constant<int, 4>()); break;
+        case 5:  run (std::integral_constant<int, 5>()); break;
+        case 6:  run (std::integral_constant<int, 6>()); break;
+        case 7:  run (std::integral_constant<int, 7>()); break;
+        default: run (std::integral_constant<int, 0>()); break;
     }
 }
 
-void LaneOversampler::downStage (const Path& path, StageState& s, const float* in, float* out, int numSamples) noexcept
+template <int count>
+void LaneOversampler::upStage (const Path& path, StageState& s, const float* in, float* out, int numSamples) noexcept
 {
+    // The states and coefficients are copied into locals: with a fixed count the loops over them
+    // unroll and the compiler keeps them in registers.
+    constexpr auto fixed = (size_t) (count > 0 ? count : maxCoefficients);
+    const auto total = count > 0 ? count : path.count;
+    const auto direct = count > 0 ? count - count / 2 : path.direct;
+    float alphas[fixed];
+    Lanes state[fixed];
+
+    for (int n = 0; n < total; ++n)
+    {
+        alphas[n] = path.coefficients[(size_t) n];
+        state[n] = s.up[n];
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
-        Lanes direct, delayed;
-        loadLanes (direct, in + (2 * i) * lanes);
-        loadLanes (delayed, in + (2 * i + 1) * lanes);
-        cascade (path, 0, path.direct, s.down, direct);
-        cascade (path, path.direct, path.count, s.down, delayed);
-        const Lanes sum = (s.delayDown + direct) * 0.5f;
-        storeLanes (out + i * lanes, sum);
-        s.delayDown = delayed;
+        Lanes direct0, delayed;
+        loadLanes (direct0, in + i * lanes);
+        delayed = direct0;
+        cascade (alphas, 0, direct, state, direct0);
+        cascade (alphas, direct, total, state, delayed);
+        storeLanes (out + (2 * i) * lanes, direct0);
+        storeLanes (out + (2 * i + 1) * lanes, delayed);
     }
+
+    for (int n = 0; n < total; ++n)
+        s.up[n] = state[n];
+}
+
+template <int count>
+void LaneOversampler::downStage (const Path& path, StageState& s, const float* in, float* out, int numSamples) noexcept
+{
+    constexpr auto fixed = (size_t) (count > 0 ? count : maxCoefficients);
+    const auto total = count > 0 ? count : path.count;
+    const auto direct = count > 0 ? count - count / 2 : path.direct;
+    float alphas[fixed];
+    Lanes state[fixed];
+    auto delayDown = s.delayDown;
+
+    for (int n = 0; n < total; ++n)
+    {
+        alphas[n] = path.coefficients[(size_t) n];
+        state[n] = s.down[n];
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        Lanes direct0, delayed;
+        loadLanes (direct0, in + (2 * i) * lanes);
+        loadLanes (delayed, in + (2 * i + 1) * lanes);
+        cascade (alphas, 0, direct, state, direct0);
+        cascade (alphas, direct, total, state, delayed);
+        const Lanes sum = (delayDown + direct0) * 0.5f;
+        storeLanes (out + i * lanes, sum);
+        delayDown = delayed;
+    }
+
+    for (int n = 0; n < total; ++n)
+        s.down[n] = state[n];
+
+    s.delayDown = delayDown;
 }
 
 void LaneOversampler::up (const float* in, float* out, int numSamples) noexcept
@@ -164,7 +207,9 @@ void LaneOversampler::up (const float* in, float* out, int numSamples) noexcept
     for (int stage = 0; stage < factor; ++stage)
     {
         auto* target = (factor - 1 - stage) % 2 == 0 ? out : scratch.data();
-        upStage (d.stages[(size_t) stage].up, states[(size_t) stage], source, target, numSamples << stage);
+        const auto& path = d.stages[(size_t) stage].up;
+        auto& state = states[(size_t) stage];
+        withCount (path.count, [&] (auto count) { upStage<decltype (count)::value> (path, state, source, target, numSamples << stage); });
         source = target;
     }
 }
@@ -179,22 +224,28 @@ void LaneOversampler::down (float* in, float* out, int numSamples) noexcept
     for (int stage = factor - 1; stage >= 0; --stage)
     {
         auto* target = stage == 0 ? out : (source == in ? scratch.data() : in);
-        downStage (d.stages[(size_t) stage].down, states[(size_t) stage], source, target, numSamples << stage);
+        const auto& path = d.stages[(size_t) stage].down;
+        auto& state = states[(size_t) stage];
+        withCount (path.count, [&] (auto count) { downStage<decltype (count)::value> (path, state, source, target, numSamples << stage); });
         source = target;
     }
 
     if (d.thiranOn[(size_t) factor])
     {
         const auto alpha = d.thiranAlpha[(size_t) factor];
+        auto previousIn = thiranIn, previousOut = thiranOut;
 
         for (int i = 0; i < numSamples; ++i)
         {
             Lanes x;
             loadLanes (x, out + i * lanes);
-            thiranOut = thiranIn + alpha * (x - thiranOut);
-            thiranIn = x;
-            storeLanes (out + i * lanes, thiranOut);
+            previousOut = previousIn + alpha * (x - previousOut);
+            previousIn = x;
+            storeLanes (out + i * lanes, previousOut);
         }
+
+        thiranIn = previousIn;
+        thiranOut = previousOut;
     }
 }
 

@@ -204,15 +204,8 @@ void MultibandSaturator::prepare (double newSampleRate, int newMaximumBlockSize,
 
     // Everything that allocates happens here. Internal state is always sized for two channels,
     // so a mono preparation can still serve the two-channel entry.
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlockSize, 2 };
-
-    lowBandLowPass.setType (juce::dsp::LinkwitzRileyFilterType::lowpass);
-    highBandHighPass.setType (juce::dsp::LinkwitzRileyFilterType::highpass);
-    midBandHighPass.setType (juce::dsp::LinkwitzRileyFilterType::highpass);
-    midBandLowPass.setType (juce::dsp::LinkwitzRileyFilterType::lowpass);
-
-    for (auto* x : { &lowBandLowPass, &highBandHighPass, &midBandHighPass, &midBandLowPass })
-        x->prepare (spec);
+    for (auto& c : crossovers)
+        c.clear();
 
     appliedSplit1 = appliedSplit2 = -1.0f;
     updateCrossovers();
@@ -274,8 +267,8 @@ void MultibandSaturator::applyFactor (int factor) noexcept
 
 void MultibandSaturator::reset() noexcept
 {
-    for (auto* x : { &lowBandLowPass, &highBandHighPass, &midBandHighPass, &midBandLowPass })
-        x->reset();
+    for (auto& c : crossovers)
+        c.clear();
 
     for (auto& s : outputHighPassState)
         s.clear();
@@ -311,15 +304,13 @@ void MultibandSaturator::updateCrossovers() noexcept
 
     if (s1 != appliedSplit1)
     {
-        lowBandLowPass.setCutoffFrequency (s1);
-        midBandHighPass.setCutoffFrequency (s1);
+        split1Coefficients.set (s1, TptCoefficients::linkwitzRileyDamping(), sampleRate);
         appliedSplit1 = s1;
     }
 
     if (s2 != appliedSplit2)
     {
-        highBandHighPass.setCutoffFrequency (s2);
-        midBandLowPass.setCutoffFrequency (s2);
+        split2Coefficients.set (s2, TptCoefficients::linkwitzRileyDamping(), sampleRate);
         appliedSplit2 = s2;
     }
 }
@@ -437,20 +428,51 @@ float MultibandSaturator::bandStep (int b, int ch, float u, float asym, float dr
 
 void MultibandSaturator::splitBands (float* const* channels, int channelCount, int numSamples) noexcept
 {
+    // low = LP(split 1), high = HP(split 2), mid = LP(split 2) of HP(split 1); each fourth-order
+    // filter is two sections, the second fed with the first's output of its own type.
+    const auto c1 = split1Coefficients, c2 = split2Coefficients;
+
+    const auto split = [&c1, &c2] (Crossovers& c, float x, float& lo, float& mi, float& hi)
+    {
+        const auto first = c.split1First.process (x, c1);
+        lo = c.lowSecond.process<false> (first.low, c1);
+        const auto midHigh = c.midHighSecond.process<true> (first.high, c1);
+        hi = c.highSecond.process<true> (c.highFirst.process<true> (x, c2), c2);
+        mi = c.midLowSecond.process<false> (c.midLowFirst.process<false> (midHigh, c2), c2);
+    };
+
+    float* lo[2], *mi[2], *hi[2];
+
     for (int ch = 0; ch < channelCount; ++ch)
     {
-        const auto* in = channels[ch];
-        auto* lo = bandBuffers[low].getWritePointer (ch);
-        auto* mi = bandBuffers[mid].getWritePointer (ch);
-        auto* hi = bandBuffers[high].getWritePointer (ch);
+        lo[ch] = bandBuffers[low].getWritePointer (ch);
+        mi[ch] = bandBuffers[mid].getWritePointer (ch);
+        hi[ch] = bandBuffers[high].getWritePointer (ch);
+    }
+
+    if (channelCount == 2)
+    {
+        // Both channels in one loop with their sections in registers: the two channels' chains
+        // do not depend on each other, so the processor overlaps them.
+        auto left = crossovers[0], right = crossovers[1];
 
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto x = in[i];
-            lo[i] = lowBandLowPass.processSample (ch, x);
-            hi[i] = highBandHighPass.processSample (ch, x);
-            mi[i] = midBandLowPass.processSample (ch, midBandHighPass.processSample (ch, x));
+            split (left, channels[0][i], lo[0][i], mi[0][i], hi[0][i]);
+            split (right, channels[1][i], lo[1][i], mi[1][i], hi[1][i]);
         }
+
+        crossovers[0] = left;
+        crossovers[1] = right;
+    }
+    else
+    {
+        auto c = crossovers[0];
+
+        for (int i = 0; i < numSamples; ++i)
+            split (c, channels[0][i], lo[0][i], mi[0][i], hi[0][i]);
+
+        crossovers[0] = c;
     }
 }
 
@@ -493,15 +515,22 @@ void MultibandSaturator::processOversampled (float* const* channels, int channel
     else
         oversampleBandsBaseline (channelCount, numSamples, v, ms, mw);
 
+    // The ramps step per sample towards targets that hold for the block.
+    for (size_t b = 0; b < numBands; ++b)
+    {
+        dry[b].retarget();
+        wet[b].retarget();
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         std::array<float, numBands> dryValue, wetValue;
 
         for (size_t b = 0; b < numBands; ++b)
-            dryValue[b] = dry[b].getNextValue();
+            dryValue[b] = dry[b].nextStep();
 
         for (size_t b = 0; b < numBands; ++b)
-            wetValue[b] = wet[b].getNextValue();
+            wetValue[b] = wet[b].nextStep();
 
         for (int ch = 0; ch < channelCount; ++ch)
         {
@@ -559,6 +588,10 @@ void MultibandSaturator::oversampleBands (int channelCount, int numSamples, cons
 
     for (int l = lv.usedLanes; l < lanes; ++l)
         lv.b[l] = 1.0f;   // silent lanes: keep their soft clip finite
+
+    // B may have changed since the last block, so the carried root starts from this block's B.
+    for (int l = 0; l < lanes; ++l)
+        lv.previousRoot[l] = std::sqrt (lv.previous[l] * lv.previous[l] + lv.b[l]);
 
     const auto factor = factorInEffect.load();
     const auto scale = 1.0f / (float) (numSamples << factor);
@@ -652,18 +685,24 @@ void MultibandSaturator::laneSteps (LaneValues& lv, float* data, int count, int 
                 }
                 else
                 {
+                    // The divided difference of the antiderivative sqrt (x^2 + B) between the
+                    // previous driven sample p and this one; the previous root sqrt (p^2 + B)
+                    // is the root this lane computed one step ago, carried over.
                     const auto p = lv.previous[l];
-                    const auto smoothed = (driven + p) / (std::sqrt (p * p + bb) + std::sqrt (driven * driven + bb));
+                    const auto root = std::sqrt (driven * driven + bb);
+                    const auto smoothed = (driven + p) / (lv.previousRoot[l] + root);
 
                     if constexpr (clipMode == 1)
                     {
                         clip = smoothed;
                         lv.previous[l] = driven;
+                        lv.previousRoot[l] = root;
                     }
                     else
                     {
-                        clip = lv.adaa[l] ? smoothed : driven / std::sqrt (driven * driven + bb);
+                        clip = lv.adaa[l] ? smoothed : driven / root;
                         lv.previous[l] = lv.adaa[l] ? driven : p;
+                        lv.previousRoot[l] = lv.adaa[l] ? root : lv.previousRoot[l];
                     }
                 }
 
@@ -693,17 +732,27 @@ void MultibandSaturator::processBaseRate (float* const* channels, int channelCou
 {
     const auto scale = 1.0f / (float) numSamples;
 
+    // The ramps step per sample towards targets that hold for the block.
+    satMix.retarget();
+    wsMix.retarget();
+
+    for (size_t b = 0; b < numBands; ++b)
+    {
+        dry[b].retarget();
+        wet[b].retarget();
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto ms = satMix.getNextValue();
-        const auto mw = wsMix.getNextValue();
+        const auto ms = satMix.nextStep();
+        const auto mw = wsMix.nextStep();
         std::array<float, numBands> dryValue, wetValue, drive, makeup;
 
         for (size_t b = 0; b < numBands; ++b)
-            dryValue[b] = dry[b].getNextValue();
+            dryValue[b] = dry[b].nextStep();
 
         for (size_t b = 0; b < numBands; ++b)
-            wetValue[b] = wet[b].getNextValue();
+            wetValue[b] = wet[b].nextStep();
 
         const auto t = (float) (i + 1) * scale;
 

@@ -3,6 +3,7 @@
 #include "EffectShape.h"
 #include "LaneOversampler.h"
 #include "ToneBiquad.h"
+#include "TptSection.h"
 #include "WaveshaperCurveModel.h"
 #include "blocks/BypassFader.h"
 #include "blocks/ModulatedParameter.h"
@@ -106,6 +107,7 @@ private:
         float asymmetry[lanes], driveStart[lanes], driveStep[lanes], makeupStart[lanes], makeupStep[lanes], b[lanes];
         float b0[lanes], b1[lanes], b2[lanes], a1[lanes], a2[lanes];
         float s1[lanes], s2[lanes], previous[lanes];
+        float previousRoot[lanes];   // sqrt (previous^2 + b): the root the last step computed
         bool adaa[lanes];
         int usedLanes;
     };
@@ -141,8 +143,23 @@ private:
 
     juce::AudioProcessorValueTreeState* tree = nullptr;
 
-    using Crossover = juce::dsp::LinkwitzRileyFilter<float>;
-    Crossover lowBandLowPass, highBandHighPass, midBandHighPass, midBandLowPass;
+    /** The crossovers of one channel: fourth-order Linkwitz-Riley filters, each two TPT sections
+        (the framework's filter in the same arithmetic). The low band's low-pass and the mid band's
+        high-pass at split 1 have the same input, cut-off and history, so their identical first
+        section runs once and gives both its low-pass and its high-pass output. */
+    struct Crossovers
+    {
+        TptSection split1First, lowSecond, midHighSecond, highFirst, highSecond, midLowFirst, midLowSecond;
+
+        void clear() noexcept
+        {
+            for (auto* s : { &split1First, &lowSecond, &midHighSecond, &highFirst, &highSecond, &midLowFirst, &midLowSecond })
+                s->clear();
+        }
+    };
+
+    TptCoefficients split1Coefficients, split2Coefficients;
+    std::array<Crossovers, 2> crossovers;
     float appliedSplit1 = -1.0f, appliedSplit2 = -1.0f;
 
     BiquadCoefficients outputHighPass, baseRateBandHighPass;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstring>
+
 /** Two versions of a loop that runs on vector registers: one for the baseline of the architecture
     and one for AVX2, which has twice the lanes per instruction. A function marked
     BO_TARGET_AVX2 is compiled for AVX2; the caller runs it only while avx2Active() answers true.
@@ -27,3 +29,34 @@ bool avx2Active() noexcept;
 void setBaselineOnly (bool baselineOnly) noexcept;
 
 } // namespace bo::dsp::vectorVersions
+
+namespace bo::dsp
+{
+
+/** Eight floats that arithmetic treats lane by lane: one AVX register, or two SSE registers in
+    code built for the baseline. */
+#if defined (__GNUC__) || defined (__clang__)
+using Lanes = float __attribute__ ((vector_size (8 * sizeof (float))));
+#else
+struct Lanes
+{
+    float v[8];
+
+    float& operator[] (int l) noexcept       { return v[l]; }
+    float operator[] (int l) const noexcept  { return v[l]; }
+    friend Lanes operator+ (Lanes a, Lanes b) noexcept { for (int l = 0; l < 8; ++l) a.v[l] += b.v[l]; return a; }
+    friend Lanes operator- (Lanes a, Lanes b) noexcept { for (int l = 0; l < 8; ++l) a.v[l] -= b.v[l]; return a; }
+    friend Lanes operator* (float s, Lanes a) noexcept { for (int l = 0; l < 8; ++l) a.v[l] = s * a.v[l]; return a; }
+    friend Lanes operator* (Lanes a, float s) noexcept { for (int l = 0; l < 8; ++l) a.v[l] *= s; return a; }
+    friend Lanes operator+ (float s, Lanes a) noexcept { for (int l = 0; l < 8; ++l) a.v[l] = s + a.v[l]; return a; }
+    friend Lanes operator+ (Lanes a, float s) noexcept { for (int l = 0; l < 8; ++l) a.v[l] += s; return a; }
+    friend Lanes operator- (Lanes a, float s) noexcept { for (int l = 0; l < 8; ++l) a.v[l] -= s; return a; }
+};
+#endif
+
+// Lanes pass by reference only: by value they would have two calling conventions, with and
+// without AVX.
+inline void loadLanes (Lanes& v, const float* p) noexcept   { std::memcpy (&v, p, sizeof (v)); }
+inline void storeLanes (float* p, const Lanes& v) noexcept  { std::memcpy (p, &v, sizeof (v)); }
+
+} // namespace bo::dsp

@@ -341,3 +341,157 @@ TEST (MultibandSaturator, VectorVersionsGiveIdenticalOutput)
         });
     }
 }
+
+// The oversampled path is the plain formula on the framework's filters, bit for bit: a reference
+// built from the framework's Linkwitz-Riley filters (low = LP at split 1, mid = HP at split 1
+// then LP at split 2, high = HP at split 2), one framework oversampler per band, the band's 20 Hz
+// high-pass, the drive, and the soft clip written out in full, with both square roots of its
+// antiderivative's divided difference (x + p) / (sqrt (p^2 + B) + sqrt (x^2 + B)). The dry band
+// signals are delayed by the oversamplers' latency. Steady settings, blocks of changing sizes.
+TEST (MultibandSaturator, OversampledPathIsThePlainFormulaOnTheFrameworksFilters)
+{
+    struct Case { int factor; bool antiAliasing; float drive, asymmetry, dry, b; };
+    const Case cases[] = { { 1, true, 0.0f, 0.0f, 0.0f, 1.0f }, { 2, true, 0.0f, 0.0f, 0.0f, 1.0f },
+                           { 2, false, 18.0f, 0.3f, 0.25f, 0.5f }, { 2, true, 30.0f, -0.6f, 0.4f, 4.0f },
+                           { 4, true, 12.0f, 0.0f, 0.1f, 1.0f } };
+    const auto notes = testutil::readAudioFile (testutil::recordingFile ("clean-riff.wav"));
+    ASSERT_GT (notes.getNumSamples(), 24000);
+    const int blockSizes[] = { 128, 37, 200, 1, 16, 99 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("factor " + std::to_string (c.factor) + (c.antiAliasing ? " with" : " without") + " anti-aliasing, drive "
+                      + std::to_string (c.drive));
+
+        MultibandSaturator m;
+        SaturatorSettings s;
+        s.factor = c.factor;
+        s.antiAliasing = c.antiAliasing;
+        s.saturation = { c.drive * 0.5f, c.drive, c.drive * 0.25f };
+        s.asymmetry = { c.asymmetry, -c.asymmetry, c.asymmetry * 0.5f };
+        s.dry = { c.dry, c.dry * 0.5f, c.dry };
+        s.b = c.b;
+        setUp (m, s, fs, 200);
+
+        // The reference, per band b: crossover filters, oversampler, high-pass and clip memory.
+        using Lr = juce::dsp::LinkwitzRileyFilter<float>;
+        using Type = juce::dsp::LinkwitzRileyFilterType;
+        Lr lowLp, midHp, midLp, highHp;
+        const std::pair<Lr*, Type> crossovers[] = { { &lowLp, Type::lowpass }, { &midHp, Type::highpass },
+                                                    { &midLp, Type::lowpass }, { &highHp, Type::highpass } };
+
+        for (auto& [filter, type] : crossovers)
+        {
+            filter->setType (type);
+            filter->prepare ({ fs, 200, 2 });
+            filter->setCutoffFrequency (type == Type::lowpass && filter == &lowLp ? s.split1
+                                        : filter == &midHp ? s.split1 : s.split2);
+        }
+
+        std::vector<std::unique_ptr<juce::dsp::Oversampling<float>>> oversamplers;
+        const auto highRate = fs * (double) (1 << c.factor);
+        const auto bandHighPass = juce::dsp::IIR::Coefficients<float>::makeHighPass (highRate, 20.0f, 0.70710678f);
+        const auto outputHighPass = juce::dsp::IIR::Coefficients<float>::makeHighPass (fs, 20.0f, 0.70710678f);
+        std::array<std::array<juce::dsp::IIR::Filter<float>, 2>, 3> bandFilters;
+        std::array<juce::dsp::IIR::Filter<float>, 2> outputFilters;
+        std::array<std::array<float, 2>, 3> previous {};
+        std::array<std::array<std::vector<float>, 2>, 3> dryHistory;   // band signals, the newest last
+
+        for (int b = 0; b < 3; ++b)
+        {
+            oversamplers.push_back (std::make_unique<juce::dsp::Oversampling<float>> (2, (size_t) c.factor,
+                                    juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true));
+            oversamplers.back()->initProcessing (200);
+
+            for (auto& f : bandFilters[(size_t) b])
+                f.coefficients = bandHighPass;
+        }
+
+        for (auto& f : outputFilters)
+            f.coefficients = outputHighPass;
+
+        const auto latency = MultibandSaturator::latencyForFactor (c.factor);
+        const auto bValue = c.b;
+
+        int position = 0;
+
+        for (int round = 0; position + 200 <= 24000; ++round)
+        {
+            const auto n = blockSizes[(size_t) round % std::size (blockSizes)];
+            juce::AudioBuffer<float> actual (2, n), bands[3] = { { 2, n }, { 2, n }, { 2, n } };
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    actual.setSample (ch, i, notes.getSample (0, position + i) * (ch == 0 ? 1.5f : -1.1f));
+
+            // Reference: split, then up, band step, down per band.
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto x = actual.getSample (ch, i);
+                    bands[0].setSample (ch, i, lowLp.processSample (ch, x));
+                    bands[2].setSample (ch, i, highHp.processSample (ch, x));
+                    bands[1].setSample (ch, i, midLp.processSample (ch, midHp.processSample (ch, x)));
+                }
+
+            juce::AudioBuffer<float> dryBands[3] = { { 2, n }, { 2, n }, { 2, n } };
+
+            for (int b = 0; b < 3; ++b)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    auto& history = dryHistory[(size_t) b][(size_t) ch];
+
+                    for (int i = 0; i < n; ++i)
+                    {
+                        history.push_back (bands[b].getSample (ch, i));
+                        const auto back = (int) history.size() - 1 - latency;
+                        dryBands[b].setSample (ch, i, back >= 0 ? history[(size_t) back] : 0.0f);
+                    }
+                }
+
+                const auto d = std::pow (10.0f, s.saturation[(size_t) b] / 20.0f);
+                const auto g = std::pow (d, -2.5f) * 0.65f + 0.35f;
+                const auto a = s.asymmetry[(size_t) b];
+                juce::dsp::AudioBlock<float> block (bands[b]);
+                auto up = oversamplers[(size_t) b]->processSamplesUp (block);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (size_t i = 0; i < up.getNumSamples(); ++i)
+                    {
+                        auto u = up.getSample (ch, (int) i);
+                        u *= a >= 0.0f ? (u < 0.0f ? 1.0f - a : 1.0f) : (u >= 0.0f ? 1.0f + a : 1.0f);
+                        const auto x = bandFilters[(size_t) b][(size_t) ch].processSample (u) * d;
+                        auto& p = previous[(size_t) b][(size_t) ch];
+                        const auto clip = c.antiAliasing ? (x + p) / (std::sqrt (p * p + bValue) + std::sqrt (x * x + bValue))
+                                                         : x / std::sqrt (x * x + bValue);
+                        p = x;
+                        up.setSample (ch, (int) i, clip * g * 1.0f);
+                    }
+
+                oversamplers[(size_t) b]->processSamplesDown (block);
+            }
+
+            juce::AudioBuffer<float> expected (2, n);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                {
+                    float sum = 0.0f;
+
+                    for (int b = 0; b < 3; ++b)
+                        sum += s.wet[(size_t) b] * bands[b].getSample (ch, i) + s.dry[(size_t) b] * dryBands[b].getSample (ch, i);
+
+                    expected.setSample (ch, i, outputFilters[(size_t) ch].processSample (sum));
+                }
+
+            m.processStereo (actual.getWritePointer (0), actual.getWritePointer (1), n);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (actual.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << ", sample " << position + i;
+
+            position += n;
+        }
+    }
+}

@@ -450,16 +450,23 @@ void BoEffectAudioProcessorEditor::installCallbacks()
     };
 
     header.learnButton.onClick = [this] { learnInputLevel(); };
-    header.saveButton.onClick = [this] { savePreset(); };
-    header.loadButton.onClick = [this] { loadPreset(); };
-    header.undoButton.onClick = [this] { undo(); };
-    header.redoButton.onClick = [this] { redo(); };
-    header.resetButton.onClick = [this] { panicReset(); };
-    header.copyButton.onClick = [this] { copySlot(); };
-    header.pasteButton.onClick = [this] { pasteSlot(); };
+    header.saveButton.onClick = [this] { commands.savePreset(); };
+    header.loadButton.onClick = [this] { commands.loadPreset(); };
+    header.undoButton.onClick = [this] { commands.undo(); };
+    header.redoButton.onClick = [this] { commands.redo(); };
+    header.resetButton.onClick = [this] { commands.panicReset(); };
+    header.copyButton.onClick = [this] { commands.copySlot(); };
+    header.pasteButton.onClick = [this] { commands.pasteSlot(); };
+
+    // The commands reach the window through these.
+    commands.strip = &header.randomizationStrip;
+    commands.buildEveryPanel = [this] { buildEveryPanel(); };
+    commands.repaintPanels = [this] { repaintPanels(); };
+    commands.slotRequested = [this] { updateSlotButtonColours(); };
+
     // A click on the strip runs its own action on the group "global" and then the fan-out to
     // every panel, the whole of it inside one transition.
-    header.randomizationStrip.actionWrapper = [this] (std::function<void()> action) { runWholesale (std::move (action)); };
+    header.randomizationStrip.actionWrapper = [this] (std::function<void()> action) { commands.runWholesale (std::move (action)); };
     header.randomizationStrip.setOnRandomize ([this] (float amount) { randomiseEveryPanel (amount); });
     header.randomizationStrip.setOnReset ([this] { resetEveryPanel(); });
 }
@@ -492,7 +499,7 @@ void BoEffectAudioProcessorEditor::setUpSlotRow()
         const char* parameterId = bo::ids::slot::selectSlot[i];
         button.setButtonText (juce::String::charToString ((juce::juce_wchar) ('A' + i)));
         button.setTriggeredOnMouseDown (true);
-        button.onClick = [this, i] { selectSlot (i); };
+        button.onClick = [this, i] { commands.selectSlot (i); };
         button.onAltClick = [this, parameterId] (juce::Point<int> p) { showHostParameterMenuForId (parameterId, p); };
         button.onRightClickAt = button.onAltClick;
         content.addAndMakeVisible (button);
@@ -901,6 +908,50 @@ void BoEffectAudioProcessorEditor::updateArtExclusionAreas()
             areas.emplace_back (label->getX(), 0, label->getWidth(), top);
 
     parameterArt->setExclusionAreas (areas);
+}
+
+void BoEffectAudioProcessorEditor::buildEveryPanel()
+{
+    buildPreTab();
+    buildToneTab();
+    buildPostTab();
+    bindBottomSection();
+}
+
+void BoEffectAudioProcessorEditor::randomiseEveryPanel (float amount)
+{
+    for (auto* tab : { static_cast<bo::gui::TabContent*> (preContent.get()), static_cast<bo::gui::TabContent*> (toneContent.get()),
+                       static_cast<bo::gui::TabContent*> (postContent.get()) })
+        if (tab != nullptr)
+            tab->randomiseAll();
+
+    if (bottomSection != nullptr)
+        bottomSection->randomiseLimiter();
+
+    if (toneBuilt && toneContent != nullptr)
+        toneContent->randomiseEqualiserBands (amount);
+}
+
+void BoEffectAudioProcessorEditor::resetEveryPanel()
+{
+    for (auto* tab : { static_cast<bo::gui::TabContent*> (preContent.get()), static_cast<bo::gui::TabContent*> (toneContent.get()),
+                       static_cast<bo::gui::TabContent*> (postContent.get()) })
+        if (tab != nullptr)
+            tab->resetAll();
+
+    if (bottomSection != nullptr)
+        bottomSection->resetLimiter();
+
+    if (toneBuilt && toneContent != nullptr)
+        toneContent->resetEqualiserBands();
+}
+
+void BoEffectAudioProcessorEditor::repaintPanels()
+{
+    for (auto* c : { static_cast<juce::Component*> (preContent.get()), static_cast<juce::Component*> (toneContent.get()),
+                     static_cast<juce::Component*> (postContent.get()), static_cast<juce::Component*> (bottomSection.get()) })
+        if (c != nullptr)
+            c->repaint();
 }
 
 //==================================================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BottomSection.h"
+#include "EditorCommands.h"
 #include "EditorParts.h"
 #include "ScreenFit.h"
 #include "TabContents.h"
@@ -91,10 +92,14 @@ public:
     void updateSlotButtonColours (bool force = false);
 
     //==============================================================================================
-    // Commands of the header, the slot row and the settings panel.
+    // Commands of the header, the slot row and the settings panel (the rest are commands').
 
     /** Sets the parameter to 1 and, through a posted step that needs no editor, back to 0. */
-    void pulseParameter (const juce::String& parameterId);
+    void pulseParameter (const juce::String& parameterId) { commands.pulseParameter (parameterId); }
+
+    /** Open the preset file choosers (see bo::gui::EditorCommands). */
+    void savePreset() { commands.savePreset(); }
+    void loadPreset() { commands.loadPreset(); }
 
     /** The host's context menu of a parameter at a screen point (plug-in builds only). */
     void showHostParameterMenu (juce::RangedAudioParameter* parameter, juce::Point<int> screenPosition);
@@ -126,50 +131,6 @@ public:
 
     /** Opens the modulation editor of a parameter (the modulation manager's open-editor callback). */
     void showModulatorModal (const juce::String& parameterId, const juce::String& displayName, juce::Rectangle<int> screenArea);
-
-    /** The header's command actions. */
-    void undo();
-    void redo();
-    /** Prepares the whole effect chain again (tails and states cleared) inside a transition. */
-    void panicReset();
-    /** Open a file chooser; its result goes to savePresetTo / loadPresetFrom. Both open in
-        presetFolder(); the save dialog proposes a preset name in it that is not taken yet. */
-    void savePreset();
-    void loadPreset();
-    /** The folder the preset dialogs open in: the remembered preset folder when it still exists,
-        else the user's documents folder when it exists, else the home folder. */
-    juce::File presetFolder() const;
-    void copySlot();
-    /** Pastes the copied slot inside a transition; nothing at all with an empty clipboard. */
-    void pasteSlot();
-    /** The header strip's randomise and reset, as a click on it: every tab built first, then the
-        strip's own action on the group "global" and every panel's randomise or reset, all inside
-        one transition (a second request while it runs is refused). */
-    void randomiseAll (float amount);
-    void resetAll();
-    void selectSlot (int slot);
-
-    /** The chooser results: write the preset block over the file, or read a preset and apply it.
-        Each remembers the file's folder and reports a failure in a warning box ("Save Failed",
-        "Load Failed"); a file that is not a preset, or too large to be one, changes nothing. A
-        name saved without the preset extension gets it appended, so the load dialog lists it. */
-    bool savePresetTo (const juce::File& file);
-    bool loadPresetFrom (const juce::File& file);
-
-    /** Runs the action inside the processor's transition, unless the editor is gone by then;
-        false when a transition is running already (the action is dropped). */
-    bool runInTransition (std::function<void()> action);
-
-    /** Builds every tab and the bottom section, then runInTransition. */
-    bool runWholesale (std::function<void()> action);
-
-    /** The fan-out of the header strip's randomise and reset to every panel of the editor. */
-    void randomiseEveryPanel (float amount);
-    void resetEveryPanel();
-
-    /** Shows a warning box (asynchronous), or hands it to onWarning when that is set. */
-    void showWarning (const juce::String& title, const juce::String& message);
-    std::function<void (const juce::String& title, const juce::String& message)> onWarning;
 
     /** Re-applies the theme to the look and feel and repaints everything. */
     void themeChanged();
@@ -327,6 +288,8 @@ public:
     std::unique_ptr<ModalBackground> tunerBackground;
     std::unique_ptr<LooperOverlay> looperOverlay;
     boHeader header;
+    /** Undo and redo, panic, presets, slots and the wholesale randomise and reset. */
+    bo::gui::EditorCommands commands { processor };
     juce::Label preLabel, toneLabel, postLabel;
     int selectedTab = 0;
     boTextButton prevSlotButton;
@@ -378,6 +341,11 @@ private:
     void setUpSlotRow();
     void installCallbacks();
     void repaintPanels();
+    /** Builds every tab and binds the bottom section (before a wholesale change). */
+    void buildEveryPanel();
+    /** The fan-out of the header strip's randomise and reset to every panel of the editor. */
+    void randomiseEveryPanel (float amount);
+    void resetEveryPanel();
     /** A host loaded a state: the settings panel and the art follow it. */
     void stateLoaded() override { refreshSettingsFromProcessor(); }
 

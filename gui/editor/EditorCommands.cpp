@@ -1,15 +1,9 @@
-#include "BoEffectAudioProcessorEditor.h"
+#include "EditorCommands.h"
 
 #include "core/BoEffectAudioProcessor.h"
 #include "core/StateManager.h"
-#include "gui/CallOut.h"
 #include "gui/FileDialogStart.h"
-#include "gui/views/boModulatorModal.h"
-
-// The header's and the slot row's command actions: undo and redo, panic reset, presets, slot
-// selection, copy and paste, the wholesale randomise and reset of every tab, and the modulation
-// editor. Changes of many values at once run inside the processor's click-free transition; each
-// posted or deferred action holds a safe pointer and does nothing once the editor is gone.
+#include "gui/bindings/boRandomizationControlStrip.h"
 
 namespace
 {
@@ -17,8 +11,18 @@ namespace
     constexpr const char* presetPattern = "*.vellicor2preset";
 }
 
+namespace bo::gui
+{
+
+EditorCommands::EditorCommands (BoEffectAudioProcessor& processorToUse)
+    : processor (processorToUse)
+{
+}
+
+EditorCommands::~EditorCommands() = default;
+
 //==================================================================================================
-void BoEffectAudioProcessorEditor::undo()
+void EditorCommands::undo()
 {
     auto& undoManager = processor.getUndoManager();
 
@@ -26,7 +30,7 @@ void BoEffectAudioProcessorEditor::undo()
         undoManager.undo();
 }
 
-void BoEffectAudioProcessorEditor::redo()
+void EditorCommands::redo()
 {
     auto& undoManager = processor.getUndoManager();
 
@@ -34,61 +38,69 @@ void BoEffectAudioProcessorEditor::redo()
         undoManager.redo();
 }
 
-bool BoEffectAudioProcessorEditor::runInTransition (std::function<void()> action)
+bool EditorCommands::runInTransition (std::function<void()> action)
 {
-    return processor.performWithTransition ([safe = SafePointer<BoEffectAudioProcessorEditor> (this), action = std::move (action)]
+    return processor.performWithTransition ([self = juce::WeakReference<EditorCommands> (this), action = std::move (action)]
                                             {
-                                                if (safe != nullptr)
+                                                if (self != nullptr)
                                                     action();
                                             });
 }
 
-void BoEffectAudioProcessorEditor::panicReset()
+bool EditorCommands::runWholesale (std::function<void()> action)
+{
+    if (buildEveryPanel != nullptr)
+        buildEveryPanel();
+
+    return runInTransition (std::move (action));
+}
+
+void EditorCommands::panicReset()
 {
     runInTransition ([this] { processor.requestReload(); });
 }
 
 //==================================================================================================
-juce::File BoEffectAudioProcessorEditor::presetFolder() const
+juce::File EditorCommands::presetFolder() const
 {
-    return bo::gui::existingFolderFor (processor.getRememberedPresetDirectory(),
-                                       juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+    return existingFolderFor (processor.getRememberedPresetDirectory(),
+                              juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
 }
 
-void BoEffectAudioProcessorEditor::savePreset()
+void EditorCommands::savePreset()
 {
-    const auto proposal = bo::gui::proposedSaveFile (presetFolder(), juce::String ("preset") + presetExtension);
+    const auto proposal = proposedSaveFile (presetFolder(), juce::String ("preset") + presetExtension);
     auto chooser = std::make_shared<juce::FileChooser> ("Save Preset", proposal, presetPattern);
     const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                      | juce::FileBrowserComponent::warnAboutOverwriting;
 
-    chooser->launchAsync (flags, [safe = SafePointer<BoEffectAudioProcessorEditor> (this), chooser] (const juce::FileChooser& fc)
+    chooser->launchAsync (flags, [self = juce::WeakReference<EditorCommands> (this), chooser] (const juce::FileChooser& fc)
     {
         const auto file = fc.getResult();
 
-        if (safe != nullptr && file != juce::File())
-            safe->savePresetTo (file);
+        if (self != nullptr && file != juce::File())
+            self->savePresetTo (file);
     });
 }
 
-void BoEffectAudioProcessorEditor::loadPreset()
+void EditorCommands::loadPreset()
 {
     auto chooser = std::make_shared<juce::FileChooser> ("Load Preset", presetFolder(), presetPattern);
     const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 
-    chooser->launchAsync (flags, [safe = SafePointer<BoEffectAudioProcessorEditor> (this), chooser] (const juce::FileChooser& fc)
+    chooser->launchAsync (flags, [self = juce::WeakReference<EditorCommands> (this), chooser] (const juce::FileChooser& fc)
     {
         const auto file = fc.getResult();
 
-        if (safe != nullptr && file != juce::File())
-            safe->loadPresetFrom (file);
+        if (self != nullptr && file != juce::File())
+            self->loadPresetFrom (file);
     });
 }
 
-bool BoEffectAudioProcessorEditor::savePresetTo (const juce::File& chosen)
+bool EditorCommands::savePresetTo (const juce::File& chosen)
 {
     // The dialogs write exactly the name typed; the load dialog lists only preset files.
-    const auto file = bo::gui::withExtensionAppended (chosen, presetExtension);
+    const auto file = withExtensionAppended (chosen, presetExtension);
     processor.setRememberedPresetDirectory (file.getParentDirectory().getFullPathName());
 
     juce::MemoryBlock block;
@@ -101,7 +113,7 @@ bool BoEffectAudioProcessorEditor::savePresetTo (const juce::File& chosen)
     return false;
 }
 
-bool BoEffectAudioProcessorEditor::loadPresetFrom (const juce::File& file)
+bool EditorCommands::loadPresetFrom (const juce::File& file)
 {
     processor.setRememberedPresetDirectory (file.getParentDirectory().getFullPathName());
 
@@ -115,11 +127,11 @@ bool BoEffectAudioProcessorEditor::loadPresetFrom (const juce::File& file)
         return false;
     }
 
-    repaintPanels();
+    repaint();
     return true;
 }
 
-void BoEffectAudioProcessorEditor::showWarning (const juce::String& title, const juce::String& message)
+void EditorCommands::showWarning (const juce::String& title, const juce::String& message)
 {
     if (onWarning != nullptr)
         onWarning (title, message);
@@ -127,21 +139,19 @@ void BoEffectAudioProcessorEditor::showWarning (const juce::String& title, const
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
 }
 
-void BoEffectAudioProcessorEditor::repaintPanels()
+void EditorCommands::repaint()
 {
-    for (auto* c : { static_cast<juce::Component*> (preContent.get()), static_cast<juce::Component*> (toneContent.get()),
-                     static_cast<juce::Component*> (postContent.get()), static_cast<juce::Component*> (bottomSection.get()) })
-        if (c != nullptr)
-            c->repaint();
+    if (repaintPanels != nullptr)
+        repaintPanels();
 }
 
 //==================================================================================================
-void BoEffectAudioProcessorEditor::copySlot()
+void EditorCommands::copySlot()
 {
     processor.getSlotManager().copyCurrentToClipboard();
 }
 
-void BoEffectAudioProcessorEditor::pasteSlot()
+void EditorCommands::pasteSlot()
 {
     auto& slots = processor.getSlotManager();
 
@@ -149,76 +159,39 @@ void BoEffectAudioProcessorEditor::pasteSlot()
         return;
 
     runInTransition ([this] { processor.getSlotManager().pasteClipboardToCurrent(); });
-    repaintPanels();
+    repaint();
 }
 
-void BoEffectAudioProcessorEditor::selectSlot (int slot)
+void EditorCommands::selectSlot (int slot)
 {
     processor.getSlotManager().requestSlot (slot);
-    updateSlotButtonColours();
+
+    if (slotRequested != nullptr)
+        slotRequested();
 }
 
-void BoEffectAudioProcessorEditor::pulseParameter (const juce::String& parameterId)
+void EditorCommands::pulseParameter (const juce::String& parameterId)
 {
     processor.pulseParameter (parameterId);
 }
 
 //==================================================================================================
-bool BoEffectAudioProcessorEditor::runWholesale (std::function<void()> action)
+void EditorCommands::randomiseAll (float amount)
 {
-    buildPreTab();
-    buildToneTab();
-    buildPostTab();
-    bindBottomSection();
-
-    return runInTransition (std::move (action));
+    runWholesale ([this, amount]
+    {
+        if (strip != nullptr)
+            strip->randomiseAction (amount);
+    });
 }
 
-void BoEffectAudioProcessorEditor::randomiseAll (float amount)
+void EditorCommands::resetAll()
 {
-    runWholesale ([this, amount] { header.randomizationStrip.randomiseAction (amount); });
+    runWholesale ([this]
+    {
+        if (strip != nullptr)
+            strip->resetAction();
+    });
 }
 
-void BoEffectAudioProcessorEditor::resetAll()
-{
-    runWholesale ([this] { header.randomizationStrip.resetAction(); });
-}
-
-void BoEffectAudioProcessorEditor::randomiseEveryPanel (float amount)
-{
-    for (auto* content : { static_cast<bo::gui::TabContent*> (preContent.get()), static_cast<bo::gui::TabContent*> (toneContent.get()),
-                           static_cast<bo::gui::TabContent*> (postContent.get()) })
-        if (content != nullptr)
-            content->randomiseAll();
-
-    if (bottomSection != nullptr)
-        bottomSection->randomiseLimiter();
-
-    if (toneBuilt && toneContent != nullptr)
-        toneContent->randomiseEqualiserBands (amount);
-}
-
-void BoEffectAudioProcessorEditor::resetEveryPanel()
-{
-    for (auto* content : { static_cast<bo::gui::TabContent*> (preContent.get()), static_cast<bo::gui::TabContent*> (toneContent.get()),
-                           static_cast<bo::gui::TabContent*> (postContent.get()) })
-        if (content != nullptr)
-            content->resetAll();
-
-    if (bottomSection != nullptr)
-        bottomSection->resetLimiter();
-
-    if (toneBuilt && toneContent != nullptr)
-        toneContent->resetEqualiserBands();
-}
-
-//==================================================================================================
-void BoEffectAudioProcessorEditor::showModulatorModal (const juce::String& parameterId, const juce::String& displayName,
-                                                       juce::Rectangle<int> screenArea)
-{
-    closeCallOut();
-
-    auto modal = bo::gui::makeModulatorModal (lookAndFeel, processor, parameterId, displayName);
-    modulatorModal = modal.get();
-    watchCallOut (bo::gui::launchModulatorModal (std::move (modal), screenArea, bo::gui::callout::keepInsideFor (*this)), screenArea);
-}
+} // namespace bo::gui

@@ -3,7 +3,9 @@
 #include "blocks/ParameterIds.h"
 #include "core/BoEffectAudioProcessor.h"
 #include "core/SettingsManager.h"
+#include "gui/CallOut.h"
 #include "gui/SharedTimer.h"
+#include "gui/views/boModulatorModal.h"
 
 #include <algorithm>
 
@@ -230,4 +232,15 @@ void BoEffectAudioProcessorEditor::UpdateTimer::timerCallback()
         e.parameterArt->setSignalLevel (juce::jlimit (0.0f, 1.0f, p.getOutputLevel()));
 
     e.desktopTooltip.poll();
+}
+
+//==================================================================================================
+void BoEffectAudioProcessorEditor::showModulatorModal (const juce::String& parameterId, const juce::String& displayName,
+                                                       juce::Rectangle<int> screenArea)
+{
+    closeCallOut();
+
+    auto modal = bo::gui::makeModulatorModal (lookAndFeel, processor, parameterId, displayName);
+    modulatorModal = modal.get();
+    watchCallOut (bo::gui::launchModulatorModal (std::move (modal), screenArea, bo::gui::callout::keepInsideFor (*this)), screenArea);
 }

@@ -4,10 +4,15 @@
 
 #include "blocks/ParameterIds.h"
 #include "gui/FileDialogStart.h"
+#include "gui/bindings/boRandomizationControlStrip.h"
+#include "gui/editor/EditorCommands.h"
+#include "gui/panels/CompressorComponent.h"
 
 // The editor's commands through a real processor whose blocks are driven: undo and redo, the panic
-// reset, presets (and the broken ones), slot copy, paste and selection, the header strip's
-// wholesale randomise and reset over every tab, the tuner switch from the host, and the settings.
+// reset, presets (and the broken ones), slot copy and paste and the wholesale randomise and reset,
+// on the commands alone, without a window; then in the editor: its buttons reaching the commands,
+// slot selection, the strip's randomise and reset over every tab, the tuner switch from the host,
+// and the settings.
 
 namespace
 {
@@ -18,6 +23,7 @@ protected:
     Commands()
     {
         processor = testutil::makeProcessor (48000.0, 256);
+        commands = std::make_unique<bo::gui::EditorCommands> (*processor);
     }
 
     /** One block through the processor; returns its output. */
@@ -48,16 +54,19 @@ protected:
 
     float value (const juce::String& id) { return processor->getParameters().getRawParameterValue (id)->load(); }
 
-    /** Warnings the editor shows, as "title: text". */
+    /** Warnings the commands show, as "title: text". */
     juce::StringArray warnings;
 
-    void catchWarnings (BoEffectAudioProcessorEditor& e)
+    void catchWarnings (bo::gui::EditorCommands& c)
     {
-        e.onWarning = [this] (const juce::String& title, const juce::String& text) { warnings.add (title + ": " + text); };
+        c.onWarning = [this] (const juce::String& title, const juce::String& text) { warnings.add (title + ": " + text); };
     }
 
     juce::AudioBuffer<float> block { 2, 256 };
     juce::int64 phase = 0;
+
+    /** The commands of no window, on the processor. */
+    std::unique_ptr<bo::gui::EditorCommands> commands;
 };
 
 /** True when a parameter id belongs to the module of this prefix ("comp" takes "compRatio", not "comp2Ratio"). */
@@ -70,15 +79,17 @@ bool belongsTo (const juce::String& id, const juce::String& prefix)
 //==================================================================================================
 TEST_F (Commands, UndoAndRedoStepThroughAKnobsChangesAndDoNothingAtTheEnds)
 {
-    auto& e = openEditor();
-    settle();
+    // The pre compressor's panel as the Pre tab binds it, with no window around it.
+    boCustomLookAndFeel lookAndFeel;
+    auto panel = testutil::panelCase ("compressor-pre").bind (lookAndFeel, *processor);
+    auto& knob = dynamic_cast<bo::gui::CompressorComponent&> (*panel).thresholdKnob;
     auto& undoManager = processor->getUndoManager();
-    auto& knob = e.preContent->compressor->thresholdKnob;
+    auto& c = *commands;
     const auto start = value ("compThreshold");
 
     undoManager.clearUndoHistory();
-    e.undo();
-    e.redo();
+    c.undo();
+    c.redo();
     EXPECT_FLOAT_EQ (value ("compThreshold"), start) << "nothing to undo or redo changes nothing";
 
     // Each setting is its own gesture (whose start opens a transaction, as a drag's does); the
@@ -92,32 +103,29 @@ TEST_F (Commands, UndoAndRedoStepThroughAKnobsChangesAndDoNothingAtTheEnds)
                                                                      .getProperty ("value") == target; }));
     }
 
-    e.undo();
+    c.undo();
     EXPECT_NEAR (value ("compThreshold"), -30.0f, 0.01f);
-    e.undo();
+    c.undo();
     EXPECT_NEAR (value ("compThreshold"), start, 0.01f);
-    e.undo();
+    c.undo();
     EXPECT_NEAR (value ("compThreshold"), start, 0.01f) << "undo past the first change does nothing";
 
-    e.header.redoButton.onClick();
+    c.redo();
     EXPECT_NEAR (value ("compThreshold"), -30.0f, 0.01f);
     EXPECT_NEAR (knob.getValue(), -30.0, 0.01) << "the knob follows the parameter";
-    e.redo();
-    e.redo();
+    c.redo();
+    c.redo();
     EXPECT_NEAR (value ("compThreshold"), -20.0f, 0.01f);
 }
 
 TEST_F (Commands, PanicRaisesTheReloadFlagOnlyOnceTheOutputIsSilent)
 {
-    auto& e = openEditor();
-    settle();
-
     for (int i = 0; i < 4; ++i)
         playBlock();
 
     ASSERT_GT (block.getMagnitude (0, 256), 0.1f);
 
-    e.header.resetButton.onClick();
+    commands->panicReset();
     EXPECT_FALSE (processor->isReloadPending()) << "the reload waits for the fade";
     EXPECT_FALSE (processor->isTransitionIdle());
 
@@ -144,7 +152,7 @@ TEST_F (Commands, PanicRaisesTheReloadFlagOnlyOnceTheOutputIsSilent)
 
 TEST_F (Commands, APresetRoundTripsThroughAFileAndTheFolderIsRemembered)
 {
-    auto& e = openEditor();
+    auto& e = *commands;
     catchWarnings (e);
     const auto folder = makeUniqueTempFolder ("vellicor2-presets");
     const auto file = folder.getChildFile ("crunch.vellicor2preset");
@@ -177,7 +185,7 @@ TEST_F (Commands, APresetRoundTripsThroughAFileAndTheFolderIsRemembered)
 // that has the extension already (in any case) is kept as typed; dots of the name's own stay.
 TEST_F (Commands, APresetSavedUnderABareNameIsListedByTheLoadDialog)
 {
-    auto& e = openEditor();
+    auto& e = *commands;
     catchWarnings (e);
     const auto folder = makeUniqueTempFolder ("vellicor2-presets");
     auto& tree = processor->getParameters();
@@ -223,7 +231,7 @@ TEST_F (Commands, APresetSavedUnderABareNameIsListedByTheLoadDialog)
 // name into the home folder. The save dialog proposes a preset name there that is not taken.
 TEST_F (Commands, PresetDialogsStartInAnExistingFolderWithAPresetName)
 {
-    auto& e = openEditor();
+    auto& e = *commands;
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     const auto documents = home.getChildFile ("Documents");
     const auto presets = home.getChildFile ("presets");
@@ -264,7 +272,7 @@ TEST_F (Commands, PresetDialogsStartInAnExistingFolderWithAPresetName)
 
 TEST_F (Commands, ABrokenPresetIsReportedAndTheSettingsStay)
 {
-    auto& e = openEditor();
+    auto& e = *commands;
     catchWarnings (e);
     const auto folder = makeUniqueTempFolder ("vellicor2-presets");
     testutil::setParam (processor->getParameters(), "compThreshold", -27.0f);
@@ -328,22 +336,25 @@ TEST_F (Commands, ABrokenPresetIsReportedAndTheSettingsStay)
 //==================================================================================================
 TEST_F (Commands, PasteWithAnEmptyClipboardStartsNoTransitionAndACopiedSlotPastesInsideOne)
 {
-    auto& e = openEditor();
-    settle();
+    auto& e = *commands;
+    int repaints = 0;
+    e.repaintPanels = [&repaints] { ++repaints; };
     playBlock();
 
     ASSERT_FALSE (processor->getSlotManager().hasClipboard());
-    e.header.pasteButton.onClick();
+    e.pasteSlot();
     EXPECT_TRUE (processor->isTransitionIdle()) << "an empty clipboard starts nothing";
+    EXPECT_EQ (repaints, 0);
 
     testutil::setParam (processor->getParameters(), "wahMix", 0.3f);
-    e.header.copyButton.onClick();
+    e.copySlot();
     EXPECT_TRUE (processor->isTransitionIdle()) << "copy needs no transition";
     testutil::setParam (processor->getParameters(), "wahMix", 0.8f);
 
     e.pasteSlot();
     EXPECT_FALSE (processor->isTransitionIdle());
     EXPECT_NEAR (value ("wahMix"), 0.8f, 0.001f) << "the paste waits for the silence";
+    EXPECT_EQ (repaints, 1) << "the panels repaint as the transition starts";
 
     finishTransition();
     EXPECT_NEAR (value ("wahMix"), 0.3f, 0.001f);
@@ -415,13 +426,13 @@ TEST_F (Commands, StripRandomiseBuildsEveryTabAndRandomisesItOncePerTransition)
     ASSERT_FALSE (e.postBuilt);
 
     const auto defaults = testutil::parameterValues (processor->getParameters());
-    EXPECT_TRUE (e.runWholesale ([&e] { e.header.randomizationStrip.randomiseAction (1.0f); }));
+    EXPECT_TRUE (e.commands.runWholesale ([&e] { e.header.randomizationStrip.randomiseAction (1.0f); }));
     EXPECT_TRUE (e.preBuilt && e.toneBuilt && e.postBuilt && e.bottomBound) << "every tab exists before the randomisation";
     EXPECT_TRUE (testutil::changedIds (defaults, testutil::parameterValues (processor->getParameters())).isEmpty())
         << "nothing changes before the output is silent";
 
     // The second press while the first transition runs is refused.
-    e.randomiseAll (1.0f);
+    e.commands.randomiseAll (1.0f);
     finishTransition();
     const auto randomised = testutil::parameterValues (processor->getParameters());
     const auto changed = testutil::changedIds (defaults, randomised);
@@ -443,7 +454,7 @@ TEST_F (Commands, StripRandomiseBuildsEveryTabAndRandomisesItOncePerTransition)
         << "the refused press did not randomise again";
 
     // Reset brings every changed module parameter back to its default, inside a transition too.
-    e.resetAll();
+    e.commands.resetAll();
     EXPECT_FALSE (processor->isTransitionIdle());
     finishTransition();
     const auto reset = testutil::parameterValues (processor->getParameters());
@@ -454,17 +465,108 @@ TEST_F (Commands, StripRandomiseBuildsEveryTabAndRandomisesItOncePerTransition)
                 EXPECT_NEAR (reset.at (id), defaults.at (id), 1.0e-4f) << id;
 }
 
+// The strip of the header alone: its own action on the group "global" and its fan-out, which here
+// moves one parameter (every panel's randomise or reset in the editor).
+TEST_F (Commands, AWholesaleChangeBuildsEveryPanelFirstAndRunsOnceTheOutputIsSilent)
+{
+    bo::boRandomizationControlStrip strip;
+    strip.registry = &processor->getRandomizationRegistry();
+    strip.setTags ({ "global" });
+    int builds = 0, randomised = 0, resets = 0;
+    strip.setOnRandomize ([&] (float amount) { ++randomised; testutil::setParam (processor->getParameters(), "wahMix", amount); });
+    strip.setOnReset ([&] { ++resets; testutil::setParam (processor->getParameters(), "wahMix", 0.0f); });
+
+    auto& c = *commands;
+    c.strip = &strip;
+    c.buildEveryPanel = [&builds] { ++builds; };
+    playBlock();
+
+    c.randomiseAll (0.7f);
+    EXPECT_EQ (builds, 1) << "every panel exists before the transition starts";
+    EXPECT_EQ (randomised, 0) << "nothing changes before the output is silent";
+    c.randomiseAll (0.2f);
+    EXPECT_EQ (builds, 2);
+    finishTransition();
+    EXPECT_EQ (randomised, 1) << "the second request while the first ran was refused";
+    EXPECT_NEAR (value ("wahMix"), 0.7f, 0.001f);
+
+    c.resetAll();
+    EXPECT_EQ (resets, 0);
+    finishTransition();
+    EXPECT_EQ (resets, 1);
+    EXPECT_NEAR (value ("wahMix"), 0.0f, 0.001f);
+
+    // Without a strip (or anything else of a window) a wholesale change is an empty transition.
+    c.strip = nullptr;
+    c.buildEveryPanel = nullptr;
+    EXPECT_TRUE (c.runWholesale ([] {}));
+    finishTransition();
+}
+
 TEST_F (Commands, AStripActionWhoseEditorClosedBeforeTheSilenceDoesNothing)
 {
-    openEditor();
+    bo::boRandomizationControlStrip strip;
+    strip.registry = &processor->getRandomizationRegistry();
+    strip.setTags ({ "global" });
+    strip.setOnRandomize ([&] (float amount) { testutil::setParam (processor->getParameters(), "wahMix", amount); });
+    commands->strip = &strip;
     playBlock();
     const auto defaults = testutil::parameterValues (processor->getParameters());
 
-    editor->randomiseAll (1.0f);
-    editor.reset();
+    // The editor owns its commands: they close with it.
+    commands->randomiseAll (1.0f);
+    commands.reset();
     finishTransition();
 
     EXPECT_TRUE (testutil::changedIds (defaults, testutil::parameterValues (processor->getParameters())).isEmpty());
+}
+
+//==================================================================================================
+TEST_F (Commands, TheEditorsButtonsRunItsCommands)
+{
+    auto& e = openEditor();
+    settle();
+    playBlock();
+    auto& undoManager = processor->getUndoManager();
+    auto& knob = e.preContent->compressor->thresholdKnob;
+    const auto start = value ("compThreshold");
+
+    // Undo and redo of a knob's gesture.
+    undoManager.clearUndoHistory();
+    undoManager.beginNewTransaction();
+    knob.setValue (-30.0, juce::sendNotificationSync);
+    ASSERT_TRUE (testutil::runMessageLoopUntil ([&] { return (double) processor->getParameters().state
+                                                                 .getChildWithProperty ("id", "compThreshold")
+                                                                 .getProperty ("value") == -30.0; }));
+    e.header.undoButton.onClick();
+    EXPECT_NEAR (value ("compThreshold"), start, 0.01f);
+    e.header.redoButton.onClick();
+    EXPECT_NEAR (value ("compThreshold"), -30.0f, 0.01f);
+    EXPECT_NEAR (knob.getValue(), -30.0, 0.01) << "the knob follows the parameter";
+
+    // Copy, then paste inside a transition.
+    testutil::setParam (processor->getParameters(), "wahMix", 0.3f);
+    e.header.copyButton.onClick();
+    EXPECT_TRUE (processor->getSlotManager().hasClipboard());
+    testutil::setParam (processor->getParameters(), "wahMix", 0.8f);
+    e.header.pasteButton.onClick();
+    EXPECT_FALSE (processor->isTransitionIdle());
+    finishTransition();
+    EXPECT_NEAR (value ("wahMix"), 0.3f, 0.001f);
+
+    // The panic reset prepares the chain again after its fade.
+    e.header.resetButton.onClick();
+    EXPECT_FALSE (processor->isTransitionIdle());
+    EXPECT_FALSE (processor->isReloadPending()) << "the reload waits for the fade";
+    playBlock();
+    playBlock();
+    ASSERT_TRUE (testutil::runMessageLoopUntil ([&] { return processor->isReloadPending(); }, 1000));
+    finishTransition();
+
+    // The strip's own click runs its action through the commands, inside one transition.
+    e.header.randomizationStrip.actionWrapper ([] {});
+    EXPECT_FALSE (processor->isTransitionIdle());
+    finishTransition();
 }
 
 //==================================================================================================

@@ -4,6 +4,7 @@
 #include "core/BoEffectAudioProcessor.h"
 #include "core/SettingsManager.h"
 #include "gui/CallOut.h"
+#include "gui/FixedColours.h"
 #include "gui/SharedTimer.h"
 #include "gui/views/boModulatorModal.h"
 
@@ -19,7 +20,7 @@ BoEffectAudioProcessorEditor::CallOutOverlay::CallOutOverlay()
 
 void BoEffectAudioProcessorEditor::CallOutOverlay::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colours::black.withAlpha (0.6f));
+    g.setColour (bo::gui::colours::dimmingShade());
 
     if (hole.getWidth() <= 0 || hole.getHeight() <= 0)
     {
@@ -102,7 +103,7 @@ void BoEffectAudioProcessorEditor::LooperOverlay::paint (juce::Graphics& g)
     switch (readState())
     {
         case 1:
-            g.setColour (juce::Colour (0xffff0000));
+            g.setColour (bo::gui::colours::recording());
             g.fillEllipse (cx - 175.0f, cy - 175.0f, 350.0f, 350.0f);
             break;
 
@@ -110,7 +111,7 @@ void BoEffectAudioProcessorEditor::LooperOverlay::paint (juce::Graphics& g)
         {
             juce::Path play;
             play.addTriangle (cx - 157.5f, cy - 175.0f, cx - 157.5f, cy + 175.0f, cx + 192.5f, cy);
-            g.setColour (juce::Colour (0xff008000));
+            g.setColour (bo::gui::colours::playing());
             g.fillPath (play);
             break;
         }
@@ -119,7 +120,7 @@ void BoEffectAudioProcessorEditor::LooperOverlay::paint (juce::Graphics& g)
         {
             juce::Path reverse;
             reverse.addTriangle (cx + 157.5f, cy - 175.0f, cx + 157.5f, cy + 175.0f, cx - 192.5f, cy);
-            g.setColour (juce::Colour (0xff0000ff));
+            g.setColour (bo::gui::colours::playingReversed());
             g.fillPath (reverse);
             break;
         }
@@ -138,7 +139,7 @@ void BoEffectAudioProcessorEditor::ModalBackground::mouseDown (const juce::Mouse
 
 void BoEffectAudioProcessorEditor::ModalBackground::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black.withAlpha (0.85f));
+    g.fillAll (bo::gui::colours::modalShade());
 }
 
 void BoEffectAudioProcessorEditor::ThemeEditorSpot::mouseDoubleClick (const juce::MouseEvent& e)

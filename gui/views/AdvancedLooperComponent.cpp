@@ -4,6 +4,7 @@
 #include "core/SettingsManager.h"
 #include "dsp/AdvancedLooper.h"
 #include "gui/boCustomLookAndFeel.h"
+#include "gui/FixedColours.h"
 
 namespace bo::gui
 {
@@ -174,8 +175,8 @@ void AdvancedLooperComponent::applyThemeColours()
     // The slot arrows read as plain arrows.
     for (auto* b : { &previousSlotButton, &nextSlotButton })
     {
-        b->setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
-        b->setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
+        b->setColour (juce::TextButton::buttonColourId, colours::none());
+        b->setColour (juce::TextButton::buttonOnColourId, colours::none());
         b->setColour (juce::TextButton::textColourOffId, track);
         b->setColour (juce::TextButton::textColourOnId, track);
     }

@@ -10,12 +10,6 @@ namespace bo::gui
 
 namespace pid = bo::ids::testPlayer;
 
-namespace
-{
-    constexpr int fileLabelBackgroundId = 0x1000300;
-    constexpr int fileLabelTextId = 0x1000301;
-}
-
 TestAudioPlayerComponent::TestAudioPlayerComponent (const PanelContext& context)
     : RandomizableEffectComponent (context), SharedTimer (this), waveform (*context.lookAndFeel), lnf (*context.lookAndFeel)
 {
@@ -195,8 +189,8 @@ void TestAudioPlayerComponent::resetToDefaults()
 //==================================================================================================
 void TestAudioPlayerComponent::applyThemeColours()
 {
-    fileLabel.setColour (fileLabelBackgroundId, lnf.buttonTrackColour);
-    fileLabel.setColour (fileLabelTextId, lnf.buttonTextColour);
+    fileLabel.setColour (boFileLabelButton::bodyColourId, lnf.buttonTrackColour);
+    fileLabel.setColour (boFileLabelButton::textColourId, lnf.buttonTextColour);
     timeLabel.setColour (juce::Label::textColourId, lnf.textColour);
 
     // Forget what the speed buttons show, so the next tick paints them in the new theme's colours.

@@ -3,6 +3,7 @@
 #include "core/SettingsManager.h"
 #include "gui/FileDialogStart.h"
 #include "gui/boCustomLookAndFeel.h"
+#include "gui/FixedColours.h"
 
 namespace bo::gui
 {
@@ -67,9 +68,9 @@ void wireTriggerButtons (std::initializer_list<TriggerButtonSpec> buttons, juce:
 void setTransportColours (juce::Button& record, juce::Button& play, juce::Button& reverse,
                           bool recording, bool playingForward, bool playingReversed, juce::Colour buttonTrack)
 {
-    record.setColour (juce::TextButton::buttonColourId, recording ? juce::Colours::red : buttonTrack);
-    play.setColour (juce::TextButton::buttonColourId, playingForward ? juce::Colours::green : buttonTrack);
-    reverse.setColour (juce::TextButton::buttonColourId, playingReversed ? juce::Colours::blue : buttonTrack);
+    record.setColour (juce::TextButton::buttonColourId, recording ? colours::recording() : buttonTrack);
+    play.setColour (juce::TextButton::buttonColourId, playingForward ? colours::playing() : buttonTrack);
+    reverse.setColour (juce::TextButton::buttonColourId, playingReversed ? colours::playingReversed() : buttonTrack);
 }
 
 void setSpeedButtons (juce::Button& halfSpeed, juce::Button& doubleSpeed, int speedStep, juce::Colour buttonTrack,

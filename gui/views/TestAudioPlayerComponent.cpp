@@ -257,22 +257,12 @@ void TestAudioPlayerComponent::timerCallback()
 
     const auto position = player->getPositionSeconds();
     const auto length = player->getLengthSeconds();
-    timeLabel.setText (recording ? "REC " + formatTime (position) : formatTime (position) + " / " + formatTime (length),
-                       juce::dontSendNotification);
+    timeLabel.setText (transportTimeText (recording, position, length), juce::dontSendNotification);
 
     const auto playing = player->playing.load();
     const auto reversed = player->reversed.load();
-    LooperWaveformComponent::DisplayState display;
-    display.minValues = &player->waveformMin;
-    display.maxValues = &player->waveformMax;
-    display.numPoints = player->waveformPointCount;
-    display.needsUpdate = player->waveformDirty.load();
-    display.regionStart = player->regionStart.load();
-    display.regionEnd = player->regionEnd.load();
+    auto display = LooperWaveformComponent::DisplayState::ofTake (*player, playing && ! reversed, recording, playing && reversed);
     display.playProgress = display.recordProgress = player->getProgress();
-    display.isPlaying = playing && ! reversed;
-    display.isRecording = recording;
-    display.isReversed = playing && reversed;
     display.hasContent = loaded > 0;
     display.lengthSeconds = length;
     display.loadProgress = player->getLoadProgress();

@@ -112,6 +112,23 @@ juce::String formatMinutesSeconds (double seconds)
     return juce::String (whole / 60) + ":" + juce::String (whole % 60).paddedLeft ('0', 2);
 }
 
+juce::String transportTimeText (bool recording, double positionSeconds, double lengthSeconds)
+{
+    return recording ? "REC " + formatMinutesSeconds (positionSeconds)
+                     : formatMinutesSeconds (positionSeconds) + " / " + formatMinutesSeconds (lengthSeconds);
+}
+
+void setUpLooperFrame (juce::Component& panel, juce::GroupComponent& group, juce::Justification titlePlace, juce::Label& timeLabel)
+{
+    group.setText ("looper");
+    group.setTextLabelPosition (titlePlace);
+    panel.addAndMakeVisible (group);
+
+    timeLabel.setText ("0:00 / 0:00", juce::dontSendNotification);
+    timeLabel.setMinimumHorizontalScale (1.0f);
+    timeLabel.setJustificationType (juce::Justification::centredRight);
+}
+
 namespace symbols
 {
     juce::String reverse()  { return juce::String::charToString ((juce::juce_wchar) 0x23f4); }

@@ -5,6 +5,11 @@
 namespace bo::gui
 {
 
+namespace
+{
+    void askToReadBoundsAgain (void* nativeWindow);
+}
+
 /** The shared timers of one period, called in the order they started. Its ticks come from the
     window system's vertical blank while the clocks are paced by a window (see Clocks), else from
     its own framework timer. */
@@ -126,6 +131,12 @@ public:
     /** Paces every clock from the largest window's vertical blank, when there is a window. */
     void tryToPace()
     {
+        // A window reads its display's refresh rate when it is created and when the window system
+        // tells it its bounds: the windows that are already there are asked to read them again.
+        if (assumeRefreshRateWhereUnreported())
+            for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+                askToReadBoundsAgain (juce::ComponentPeer::getPeer (i)->getNativeHandle());
+
         if (peer != nullptr)
             return;
 
@@ -229,6 +240,30 @@ void SharedTimer::Clock::timerCallback()
 }
 
 //==================================================================================================
+bool SharedTimer::assumeRefreshRateWhereUnreported()
+{
+    // The framework runs each window's vertical blank (which flushes its repaints and paces these
+    // clocks) at the refresh rate its display reports, and at 100 Hz where the display reports
+    // none (virtual and remote screens). 100 wake-ups a second of the timer thread and the message
+    // thread are most of what an editor costs where nothing moves; the common 60 Hz of real
+    // displays repaints as smoothly. The framework keeps its list of displays as a plain member of
+    // the desktop (its own object, handed out as const), and reads the rate again whenever a
+    // window's bounds are updated from the window system.
+    auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
+    bool filled = false;
+
+    for (auto& display : displays.displays)
+    {
+        if (display.verticalFrequencyHz.value_or (0.0) < 1.0)
+        {
+            display.verticalFrequencyHz = assumedRefreshRateHz;
+            filled = true;
+        }
+    }
+
+    return filled;
+}
+
 SharedTimer::SharedTimer (const juce::Component* onlyWhileShowing) : gate (onlyWhileShowing) {}
 
 SharedTimer::~SharedTimer()
@@ -320,4 +355,45 @@ bool SharedTimer::isOnScreen (const juce::Component& component)
     return ! last.minimised;
 }
 
+} // namespace bo::gui
+
+//==================================================================================================
+// Xlib last: its macros clash with the framework's names.
+#include <X11/Xlib.h>
+
+namespace bo::gui
+{
+namespace
+{
+    int ignoreXError (Display*, XErrorEvent*) { return 0; }
+
+    /** Sends the window a GravityNotify event, on which the framework reads the window's bounds
+        (and its display's refresh rate) from the window system again; nothing else changes. A
+        connection of its own, whose errors are ignored instead of fatal: the window may be gone. */
+    void askToReadBoundsAgain (void* nativeWindow)
+    {
+        const auto window = (Window) (juce::pointer_sized_uint) nativeWindow;
+
+        if (window == 0)
+            return;
+
+        auto* display = XOpenDisplay (nullptr);
+
+        if (display == nullptr)
+            return;
+
+        const auto previousHandler = XSetErrorHandler (ignoreXError);
+
+        XEvent event {};
+        event.xgravity.type = GravityNotify;
+        event.xgravity.display = display;
+        event.xgravity.event = window;
+        event.xgravity.window = window;
+        XSendEvent (display, window, False, StructureNotifyMask, &event);
+
+        XSync (display, False);
+        XSetErrorHandler (previousHandler);
+        XCloseDisplay (display);
+    }
+}
 } // namespace bo::gui

@@ -53,6 +53,16 @@ public:
         framework timer). */
     static bool isPacedByWindow();
 
+    /** The refresh rate taken for a display that reports none. */
+    static constexpr double assumedRefreshRateHz = 60.0;
+
+    /** Gives every display that reports no refresh rate the assumed one, so its windows' vertical
+        blank (and with it their repaints and these clocks) runs at that rate rather than the
+        framework's fallback of 100 Hz. A window takes the rate when its bounds are next updated
+        from the window system. Called when the clocks look for a window to follow; returns whether
+        a display was changed. Message thread only. */
+    static bool assumeRefreshRateWhereUnreported();
+
 private:
     class Clock;
     class Clocks;

@@ -153,7 +153,11 @@ int SpectralVoiceEngine::useTimeSlice()
         }
     }
 
-    return 20;
+    // Requests from other threads are looked for ten times a second. A request only records a
+    // number (the thread that makes it may be a host's audio thread, which must not take the
+    // worker's lock to wake it), and the old configuration plays on until the new one is built, so
+    // a shorter wait would only wake the process more often while nothing changes.
+    return 100;
 }
 
 void SpectralVoiceEngine::setBlockSamples (int samples)

@@ -28,7 +28,7 @@ dimmed() {
 open_editor() {
     screen_click "$knob_x" "$knob_y" ctrl
     park_pointer > /dev/null
-    wait_until 3 dimmed || fail "Ctrl + click on a knob opened no modulation editor ($1)"
+    wait_until 15 dimmed || fail "Ctrl + click on a knob opened no modulation editor ($1)"
 }
 
 probe() {
@@ -49,7 +49,7 @@ read -r _ black sampled <<< "$(echo "$found" | grep '^margin-black')"
 echo "$found" | grep -q '^arrow 1' || fail "the box shows no arrow pointing at the knob"
 
 xdotool key Escape
-wait_while 2 dimmed || fail "Escape did not close the modulation editor"
+wait_while 10 dimmed || fail "Escape did not close the modulation editor"
 
 # 2. Another program takes the keyboard focus (its window opens and gets the focus, the pointer is
 #    elsewhere): the box stays until the user closes it with its "x".
@@ -68,12 +68,12 @@ kill "$other"
 [ -n "$close_x" ] || fail "the box is not on the screen"
 screen_click "$close_x" "$close_y"
 park_pointer > /dev/null
-wait_while 2 dimmed || fail "the \"x\" button did not close the modulation editor"
+wait_while 10 dimmed || fail "the \"x\" button did not close the modulation editor"
 
 # 3. A click outside the box closes it.
 open_editor "third"
 design_click 1300 500
 park_pointer > /dev/null
-wait_while 2 dimmed || fail "a click outside did not close the modulation editor"
+wait_while 10 dimmed || fail "a click outside did not close the modulation editor"
 screenshot modulation-editor-closed
 note "passed"

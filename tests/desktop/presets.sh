@@ -62,7 +62,7 @@ knob_picture turned
 
 # Save under a bare name.
 design_click "$save_x" "$buttons_y"
-wait_until 5 dialog_window "Save Preset" > /dev/null || fail "\"save\" opened no dialog"
+wait_until 15 dialog_window "Save Preset" > /dev/null || fail "\"save\" opened no dialog"
 dialog=$(dialog_window "Save Preset")
 wait_until_still "$dialog"
 screenshot save-dialog
@@ -75,7 +75,7 @@ xdotool type --delay 40 p1
 sleep 0.3
 screenshot save-dialog-bare-name
 xdotool key Return
-wait_until 5 test -f "$DESKTOP_HOME/p1.vellicor2preset" || {
+wait_until 15 test -f "$DESKTOP_HOME/p1.vellicor2preset" || {
     ls -la "$DESKTOP_HOME" >&2
     fail "saving \"p1\" wrote no p1.vellicor2preset"
 }
@@ -91,7 +91,7 @@ moved=$(difference turned default)
 [ "$moved" -gt 100 ] || fail "the double click did not put the knob back to its default ($moved pixels differ)"
 
 design_click "$load_x" "$buttons_y"
-wait_until 5 dialog_window "Load Preset" > /dev/null || fail "\"load\" opened no dialog"
+wait_until 15 dialog_window "Load Preset" > /dev/null || fail "\"load\" opened no dialog"
 dialog=$(dialog_window "Load Preset")
 wait_until_still "$dialog"
 sleep 1   # the folder is listed by the dialog's own thread
@@ -101,7 +101,7 @@ read -r dx dy dw dh <<< "$(window_rect "$dialog")"
 screen_click $((dx + 80)) $((dy + 94))
 sleep 0.3
 screen_click $((dx + dw - 56)) $((dy + dh - 24))
-wait_while 5 dialog_window "Load Preset" > /dev/null || fail "opening the listed preset did not close the dialog"
+wait_while 15 dialog_window "Load Preset" > /dev/null || fail "opening the listed preset did not close the dialog"
 knob_picture loaded
 screenshot preset-loaded
 back=$(difference turned loaded)

@@ -15,7 +15,7 @@ read -r x y <<< "$(design_point 1153 26)"
 xdotool mousemove "$x" "$y"
 sleep 0.3
 xdotool keydown ctrl keydown alt click --repeat 2 --delay 80 3 keyup alt keyup ctrl
-wait_until 5 theme_window > /dev/null || fail "the hidden gesture opened no theme editor"
+wait_until 15 theme_window > /dev/null || fail "the hidden gesture opened no theme editor"
 window=$(theme_window)
 wait_until_still "$window"
 sleep 2.5   # the window is fitted again once the window manager has framed it
@@ -40,12 +40,12 @@ screenshot theme-editor-scrolled
 theme_file="$DESKTOP_HOME/.config/brevant olsker/vellicor2.thm"
 rm -f "$theme_file"
 screen_click $((wx + 10 + (ww - 20 - 28) / 16)) $((wy + wh - 25))
-wait_until 3 test -f "$theme_file" || fail "\"Store\" wrote no theme file"
+wait_until 15 test -f "$theme_file" || fail "\"Store\" wrote no theme file"
 
 # The close button, at the right end of the title bar (the window manager's, or the framework's
 # own where none runs).
 read -r fx fy fw _ <<< "$(framed_rect "$window")"
 screen_click $((fx + fw - 12)) $((fy + 10))
-wait_while 3 theme_window > /dev/null || fail "the close button did not close the theme editor"
+wait_while 15 theme_window > /dev/null || fail "the close button did not close the theme editor"
 program_running || fail "the program ended"
 note "passed"

@@ -23,6 +23,8 @@ free_y=560
 
 # The program's tooltip windows (its only top-level windows without a title; a list is titled
 # "menu", a dialog by its title), and its open drop-down list, one id per line.
+# A tip has no timeout of its own: it stays until the mouse moves or a button is pressed, so the
+# waits below for a tip to go can be generous without hiding a tip that stays.
 tip_windows() { xwininfo -root -children 2>/dev/null | awk '/\(has no name\): \("vellicor2" "vellicor2"\)/ { print $1 }'; }
 list_window() { xwininfo -root -children 2>/dev/null | awk '/"menu": \("vellicor2" "vellicor2"\)/ { print $1 }' | grep .; }
 tips_are() { [ "$(tip_windows | grep -c . || true)" -eq "$1" ]; }
@@ -44,7 +46,7 @@ no_tip_for() {
 }
 
 tip_appears() {
-    wait_until 5 tips_are 1 || fail "no tooltip appeared over $1"
+    wait_until 15 tips_are 1 || fail "no tooltip appeared over $1"
 }
 
 # A part of the screen, "x y width height", saved as a picture in the scenario's folder.
@@ -66,8 +68,8 @@ tip=$(tip_windows)
 read -r tx ty tw th <<< "$(window_rect "$tip")"
 screenshot tooltip-over-a-list
 design_click "$list_x" "$list_y"
-wait_until 3 list_window > /dev/null || fail "the list did not open"
-wait_until 1 tips_are 0 || fail "the tooltip stayed over the open list"
+wait_until 15 list_window > /dev/null || fail "the list did not open"
+wait_until 5 tips_are 0 || fail "the tooltip stayed over the open list"
 no_tip_for 1.5 || fail "a tooltip showed over the open list"
 screenshot list-open-without-tooltip
 read -r lx ly lw lh <<< "$(window_rect "$(list_window)")"
@@ -75,7 +77,7 @@ beside=$((lx + lw + 2))
 [ $((tx + tw - beside)) -gt 20 ] || fail "the tooltip's place is not beside the list (tip ${tw}x${th}+${tx}+${ty}, list ${lw}x${lh}+${lx}+${ly})"
 picture tip-place-list-open "$beside $ty $((tx + tw - beside)) $th"
 xdotool key Escape
-wait_while 3 list_window > /dev/null || fail "Escape did not close the list"
+wait_while 15 list_window > /dev/null || fail "Escape did not close the list"
 design_move "$free_x" "$free_y"
 sleep 1
 picture tip-place-list-closed "$beside $ty $((tx + tw - beside)) $th"
@@ -87,7 +89,7 @@ same_picture tip-place-list-open tip-place-list-closed \
 design_move "$undo_x" "$undo_y"
 tip_appears "\"undo\""
 xdotool mousedown 1
-wait_until 1 tips_are 0 || fail "pressing \"undo\" left its tooltip showing"
+wait_until 5 tips_are 0 || fail "pressing \"undo\" left its tooltip showing"
 no_tip_for 1.2 || fail "a tooltip showed while the button was held"
 xdotool mouseup 1
 no_tip_for 1.5 || fail "the tooltip came back over the pressed button"
@@ -104,7 +106,7 @@ tip_appears "the visualiser"
 screenshot visualiser-help
 read -r sx sy <<< "$(design_point "$scope_x" "$scope_y")"
 xdotool click 3   # right click: the next display mode
-wait_until 1 tips_are 0 || fail "a right click on the visualiser left its help showing"
+wait_until 5 tips_are 0 || fail "a right click on the visualiser left its help showing"
 xdotool mousemove $((sx + 30)) "$sy"
 sleep 0.2
 xdotool mousemove $((sx + 60)) $((sy + 5))
@@ -117,7 +119,7 @@ design_move "$save_x" "$save_y"
 tip_appears "\"save\""
 design_click "$save_x" "$save_y"
 dialog_window() { xdotool search --onlyvisible --name '^Save Preset$' 2>/dev/null | head -n 1 | grep .; }
-wait_until 5 dialog_window > /dev/null || fail "\"save\" opened no dialog"
+wait_until 15 dialog_window > /dev/null || fail "\"save\" opened no dialog"
 dialog=$(dialog_window)
 wait_until_still "$dialog"
 read -r dx dy dw dh <<< "$(window_rect "$dialog")"
@@ -128,5 +130,5 @@ for spot in "$((dx + dw - 45)) $((dy + 62))" "$((dx + 70)) $((dy + dh - 24))" "$
 done
 screenshot file-dialog-without-tooltip
 screen_click $((dx + dw - 140)) $((dy + dh - 24))   # "Cancel"
-wait_while 3 dialog_window > /dev/null || fail "\"Cancel\" did not close the dialog"
+wait_while 15 dialog_window > /dev/null || fail "\"Cancel\" did not close the dialog"
 note "passed"

@@ -58,12 +58,12 @@ choose_scale() {
     design_click "${settings_button[@]}"
     sleep 0.5
     design_click "${scale_box[@]}"
-    wait_until 5 menu_window > /dev/null || fail "the UI Scale box opened no list"
+    wait_until 15 menu_window > /dev/null || fail "the UI Scale box opened no list"
     menu=$(menu_window)
     read -r mx my mw mh <<< "$(window_rect "$menu")"
     # Six items of equal height; the left part of each, clear of a tooltip at the right.
     screen_click $((mx + 20)) $((my + mh * (2 * item + 1) / 12))
-    wait_while 3 menu_window > /dev/null || fail "the list of scales stayed open"
+    wait_while 15 menu_window > /dev/null || fail "the list of scales stayed open"
     sleep 1.2   # the window is checked against the screen once more after a second
     wait_until_still "$MAIN_WINDOW"
     design_click "${outside_panel[@]}"

@@ -235,7 +235,7 @@ TEST_F (SharedTimersDesktop, ClocksFollowTheWindowsVerticalBlankAndFallBackWitho
     const auto start = juce::Time::getMillisecondCounterHiRes();
     testutil::runMessageLoopFor (1000);
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-    // Not once per frame (100 Hz on the virtual screen), and not far below the rate either; a loaded
+    // Not once per frame (60 Hz on the virtual screen), and not far below the rate either; a loaded
     // machine can drop a few frames, so only the upper bound is tight.
     const auto rate = [&] (const char* name) { return count (log, name) / seconds; };
     EXPECT_TRUE (rate ("fast") >= 15.0 && rate ("fast") <= 33.0) << rate ("fast");
@@ -247,6 +247,43 @@ TEST_F (SharedTimersDesktop, ClocksFollowTheWindowsVerticalBlankAndFallBackWitho
     log.clear();
     EXPECT_TRUE (testutil::runMessageLoopUntil ([this] { return count (log, "fast") >= 3 && count (log, "slow") >= 2; }))
         << "the clocks run on their own timers again";
+}
+
+// A display that reports no refresh rate (the virtual screen) is taken as a 60 Hz one, and a window
+// that was already open when the clocks started follows it: its vertical blank, which flushes its
+// repaints, no longer runs at the framework's fallback of 100 Hz.
+TEST_F (SharedTimersDesktop, WindowOnADisplayWithoutARefreshRateRunsItsVerticalBlankAtSixtyHertz)
+{
+    struct FrameCounter : juce::ComponentPeer::VBlankListener
+    {
+        void onVBlank() override { ++frames; }
+        int frames = 0;
+    };
+
+    juce::Component window;
+    window.setBounds (0, 0, 200, 100);
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window.setVisible (true);
+    testutil::runMessageLoopFor (100);
+
+    LoggingTimer timer (log, "timer");
+    timer.startTimerHz (30);
+
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        EXPECT_GE (display.verticalFrequencyHz.value_or (0.0), 1.0) << "every display has a rate";
+
+    FrameCounter counter;
+    window.getPeer()->addVBlankListener (&counter);
+    testutil::runMessageLoopFor (200);   // the window reads its display's rate again
+    counter.frames = 0;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    testutil::runMessageLoopFor (1000);
+    const auto rate = counter.frames * 1000.0 / (juce::Time::getMillisecondCounterHiRes() - start);
+    window.getPeer()->removeVBlankListener (&counter);
+
+    // A loaded machine can drop frames, so only the upper bound is tight.
+    const auto expected = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->verticalFrequencyHz.value_or (0.0);
+    EXPECT_TRUE (rate >= 0.5 * expected && rate <= expected + 6.0) << rate << " frames a second on a " << expected << " Hz display";
 }
 
 // A knob of the editor on screen whose parameter an LFO modulates: its modulation display moves

@@ -86,7 +86,7 @@ static void EditorIdleSecond (benchmark::State& state)
     editor->updateTimer.stopTimer();
     editor->header.stopTimer();
     editor->bottomSection->stopTimer();
-    editor->looperOverlay->stopTimer();
+    editor->overlays.looperOverlay->stopTimer();
 
     for (auto* timer : panelTimers)
         timer->stopTimer();
@@ -106,7 +106,7 @@ static void EditorIdleSecond (benchmark::State& state)
         }
 
         for (int i = 0; i < 10; ++i)
-            editor->looperOverlay->timerCallback();
+            editor->overlays.looperOverlay->timerCallback();
     }
 
     state.counters["panelTimers"] = (double) panelTimers.size();

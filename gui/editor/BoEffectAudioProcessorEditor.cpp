@@ -3,9 +3,7 @@
 #include "blocks/ParameterIds.h"
 #include "core/BoEffectAudioProcessor.h"
 #include "core/SettingsManager.h"
-#include "gui/CallOut.h"
 #include "gui/bindings/RandomizableEffectComponent.h"
-#include "gui/editor/X11WindowPlacement.h"
 #include "gui/FixedColours.h"
 
 namespace
@@ -14,100 +12,6 @@ namespace
     constexpr int designHeight = 930;
 
     int truncated (float v) noexcept { return (int) v; }
-
-    /** The theme editor's own desktop window: at most one per editor, always on top, deleted by its
-        close button or by the editor's destructor. */
-    class SecretThemeEditorWindow : public juce::DocumentWindow
-    {
-    public:
-        SecretThemeEditorWindow (boCustomLookAndFeel& lookAndFeelToUse, std::function<void()> onApplied,
-                                 std::function<void (const juce::String&)> onFolderChosen)
-            : juce::DocumentWindow ("Theme Editor", lookAndFeelToUse.backgroundColour, juce::DocumentWindow::closeButton, true),
-              lookAndFeel (&lookAndFeelToUse)
-        {
-            // The title bar first: the window then fits its frame around the content. The native
-            // one where a window manager draws it; with none running, a native title bar is no
-            // title bar at all, and the framework's own keeps the close button and a place to drag.
-            setUsingNativeTitleBar (bo::gui::x11::windowManagerRunning());
-            auto editorContent = bo::gui::createThemeEditorContent (lookAndFeelToUse, std::move (onApplied), std::move (onFolderChosen));
-            editorContent->setSize (450, 810);
-            setContentOwned (editorContent.release(), true);
-            setResizable (true, true);
-            setResizeLimits (350, 400, 800, 1200);
-
-            // Centred in the usable area and no larger than it; the window manager's frame is
-            // known once the window shows, and fitOnScreen then makes room for it.
-            const auto area = bo::gui::screenfit::usableAreaAround (getParentMonitorArea());
-            const auto size = limitedSize (area.getWidth(), area.getHeight());
-            setBounds (area.isEmpty() ? getBounds().withSize (size.x, size.y) : area.withSizeKeepingCentre (size.x, size.y));
-            setVisible (true);
-            setAlwaysOnTop (true);
-            screenFit.start();
-        }
-
-        void paint (juce::Graphics& g) override
-        {
-            g.fillAll (lookAndFeel->backgroundColour);
-
-            // The framework's own title bar, where it stands in for a native one.
-            if (! isUsingNativeTitleBar())
-            {
-                const juce::Graphics::ScopedSaveState state (g);
-                g.reduceClipRegion (getTitleBarArea());
-                juce::DocumentWindow::paint (g);
-            }
-        }
-
-        void closeButtonPressed() override              { delete this; }
-
-        /** The whole window, frame included, inside the usable area of its display: smaller
-            (within its limits) when it does not fit, then moved in. The rows scroll in what is left. */
-        void fitOnScreen()
-        {
-            const auto placement = bo::gui::screenfit::measure (*this);
-
-            if (! placement)
-                return;
-
-            const auto& frame = placement->frame;
-            const auto size = limitedSize (placement->usable.getWidth() - frame.getLeftAndRight(),
-                                           placement->usable.getHeight() - frame.getTopAndBottom());
-
-            if (size.x != getWidth() || size.y != getHeight())
-                setSize (size.x, size.y);
-
-            const auto offset = bo::gui::screenfit::offsetInto (frame.addedTo (getScreenBounds()), placement->usable);
-
-            if (! offset.isOrigin())
-                setTopLeftPosition (getPosition() + offset);
-        }
-
-    private:
-        /** The window's size at most width x height, within its limits. */
-        juce::Point<int> limitedSize (int width, int height)
-        {
-            auto* limits = getConstrainer();
-            const auto w = juce::jmin (getWidth(), width), h = juce::jmin (getHeight(), height);
-
-            if (limits == nullptr)
-                return { w, h };
-
-            return { juce::jlimit (limits->getMinimumWidth(), limits->getMaximumWidth(), w),
-                     juce::jlimit (limits->getMinimumHeight(), limits->getMaximumHeight(), h) };
-        }
-
-        boCustomLookAndFeel* lookAndFeel;
-        bo::gui::screenfit::FitWatch screenFit { *this, nullptr, [this] (bool) { fitOnScreen(); } };
-    };
-
-    /** Sets the look and feel of the component and of everything below it to none. */
-    void dropLookAndFeel (juce::Component& root)
-    {
-        root.setLookAndFeel (nullptr);
-
-        for (auto* child : root.getChildren())
-            dropLookAndFeel (*child);
-    }
 }
 
 //==================================================================================================
@@ -161,7 +65,6 @@ BoEffectAudioProcessorEditor::BoEffectAudioProcessorEditor (BoEffectAudioProcess
     : juce::AudioProcessorEditor (processorToUse),
       processor (processorToUse),
       header (&lookAndFeel),
-      updateTimer (*this),
       desktopTooltip (&lookAndFeel),
       screenFit (*this,
                  [this] { return initialFitDone && ! initialFitTimer.isTimerRunning(); },
@@ -193,7 +96,7 @@ BoEffectAudioProcessorEditor::BoEffectAudioProcessorEditor (BoEffectAudioProcess
     content.addAndMakeVisible (header);
 
     themeEditorSpot.setInterceptsMouseClicks (true, false);
-    themeEditorSpot.onDoubleClick = [this] (const juce::MouseEvent&) { openThemeEditor(); };
+    themeEditorSpot.onDoubleClick = [this] (const juce::MouseEvent&) { overlays.openThemeEditor(); };
     content.addAndMakeVisible (themeEditorSpot);
     themeEditorSpot.setAlwaysOnTop (true);
 
@@ -247,6 +150,22 @@ BoEffectAudioProcessorEditor::BoEffectAudioProcessorEditor (BoEffectAudioProcess
     content.addAndMakeVisible (*bottomSection);
     bindBottomSection();
 
+    // What the update timer's steps reach of this window.
+    followUp.lookAndFeel = &lookAndFeel;
+    followUp.setUIScale = [this] (float scale) { setUIScale (scale); };
+    followUp.storedScaleFollowed = [this]
+    {
+        firstScaleInSteps = false;
+        screenFit.checkSoon();
+    };
+    followUp.recolourSlots = [this] { updateSlotButtonColours(); };
+    followUp.showLearning = [this] (bool visible) { header.setLearningLabelVisible (visible); };
+    followUp.overlays = &overlays;
+    followUp.panels = &bottomSection->getPanels();
+    followUp.visualiser = &bottomSection->visualiser;
+    followUp.art = parameterArt.get();
+    followUp.tooltip = &desktopTooltip;
+
     bo::Theme::getInstance().onChange = [this] { themeChanged(); };
     updateOpaqueness();
     processor.getModulationManager().setOpenEditorCallback ([this] (const juce::String& id, const juce::String& name, juce::Rectangle<int> area)
@@ -255,12 +174,7 @@ BoEffectAudioProcessorEditor::BoEffectAudioProcessorEditor (BoEffectAudioProcess
     modulationDisplayClock.manager->setRefreshDrivenByEditor (true);
     modulationDisplayClock.startTimerHz (30);
 
-    looperOverlay = std::make_unique<LooperOverlay>();
-    content.addAndMakeVisible (*looperOverlay);
-    looperOverlay->panels = &bottomSection->getPanels();
-    looperOverlay->largeIconsValue = parameters.getRawParameterValue (bo::ids::looper::displayLargeIcons);
-    looperOverlay->startTimerHz (10);
-    content.addChildComponent (callOutOverlay);
+    overlays.addToContent (&bottomSection->getPanels());
 
     if (parameters.getParameter (bo::ids::inputGain) != nullptr)
         inputGainAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, bo::ids::inputGain,
@@ -340,11 +254,9 @@ BoEffectAudioProcessorEditor::~BoEffectAudioProcessorEditor()
     header.stopTimer();
     if (parameterArt != nullptr)
         parameterArt->stopTimers();
-    if (looperOverlay != nullptr)
-        looperOverlay->stopTimer();
     if (bottomSection != nullptr)
         bottomSection->stopTimer();
-    callOutOverlay.stopTimer();
+    overlays.stopTimers();
     desktopTooltip.hideTip();
 
     content.removeAllChildren();
@@ -353,33 +265,22 @@ BoEffectAudioProcessorEditor::~BoEffectAudioProcessorEditor()
     {
         if (part != nullptr)
         {
-            dropLookAndFeel (*part);
+            bo::gui::dropLookAndFeel (*part);
             part.reset();
         }
     };
 
-    release (looperOverlay);
+    // The overlays first: the looper overlay reads the bottom section's panels.
+    overlays.close();
     release (bottomSection);
     release (parameterArt);
     release (preContent);
     release (toneContent);
     release (postContent);
-    release (tunerComponent);
-    release (tunerBackground);
 
     juce::ImageCache::releaseUnusedImages();
     juce::ImageCache::setCacheTimeout (0);
 
-    if (auto* window = themeEditorWindow.getComponent())
-        delete window;
-
-    // The box and the modulation editor in it use this editor's look and feel and the processor:
-    // they go now, not after a posted dismissal.
-    if (auto* box = callOutBox.getComponent())
-        bo::gui::callout::closeNow (*box);
-    callOutBox = nullptr;
-
-    callOutOverlay.hide();
     desktopTooltip.setVisible (false);
     desktopTooltip.removeFromDesktop();
 
@@ -400,9 +301,9 @@ BoEffectAudioProcessorEditor::~BoEffectAudioProcessorEditor()
     preBuilt = toneBuilt = postBuilt = false;
 
     setLookAndFeel (nullptr);
-    dropLookAndFeel (header);
+    bo::gui::dropLookAndFeel (header);
     for (auto* c : std::initializer_list<juce::Component*> { &preLabel, &toneLabel, &postLabel, &prevSlotButton, &nextSlotButton,
-                                                             &viewport, &content, &callOutOverlay })
+                                                             &viewport, &content })
         c->setLookAndFeel (nullptr);
     for (auto& b : slotButtons)
         b.setLookAndFeel (nullptr);
@@ -450,7 +351,9 @@ void BoEffectAudioProcessorEditor::installCallbacks()
         }
     };
 
-    header.learnButton.onClick = [this] { learnInputLevel(); };
+    overlays.onTunerHidden = [this] { header.tunerButton.setToggleState (false, juce::dontSendNotification); };
+
+    header.learnButton.onClick = [this] { commands.learnInputLevel(); };
     header.saveButton.onClick = [this] { commands.savePreset(); };
     header.loadButton.onClick = [this] { commands.loadPreset(); };
     header.undoButton.onClick = [this] { commands.undo(); };
@@ -464,6 +367,7 @@ void BoEffectAudioProcessorEditor::installCallbacks()
     commands.buildEveryPanel = [this] { buildEveryPanel(); };
     commands.repaintPanels = [this] { repaintPanels(); };
     commands.slotRequested = [this] { updateSlotButtonColours(); };
+    commands.showLearning = [this] (bool visible) { header.setLearningLabelVisible (visible); };
 
     // A click on the strip runs its own action on the group "global" and then the fan-out to
     // every panel, the whole of it inside one transition.
@@ -661,10 +565,7 @@ void BoEffectAudioProcessorEditor::resized()
         parameterArt->toBack();
     }
 
-    if (looperOverlay != nullptr)
-        looperOverlay->setBounds (tabArea);
-
-    callOutOverlay.setBounds (0, 0, W, H);
+    overlays.layOut (tabArea);
 
     for (auto* c : { static_cast<bo::gui::TabContent*> (preContent.get()), static_cast<bo::gui::TabContent*> (toneContent.get()),
                      static_cast<bo::gui::TabContent*> (postContent.get()) })
@@ -677,18 +578,7 @@ void BoEffectAudioProcessorEditor::resized()
     }
 
     updateArtExclusionAreas();
-    layoutTunerModal();
-}
-
-void BoEffectAudioProcessorEditor::layoutTunerModal()
-{
-    if (! isTunerModalOpen())
-        return;
-
-    const auto s = lookAndFeel.uiScale;
-    const auto tw = truncated (600.0f * s), th = truncated (400.0f * s);
-    tunerBackground->setBounds (getLocalBounds());
-    tunerComponent->setBounds ((getWidth() - tw) / 2, (getHeight() - th) / 2, tw, th);
+    overlays.layoutTunerModal();
 }
 
 void BoEffectAudioProcessorEditor::paint (juce::Graphics& g)
@@ -1045,100 +935,7 @@ void BoEffectAudioProcessorEditor::wireParameterMenuCallbacks (juce::Component& 
 }
 
 //==================================================================================================
-bool BoEffectAudioProcessorEditor::isTunerModalOpen() const
-{
-    return tunerComponent != nullptr && tunerBackground != nullptr && tunerBackground->isVisible();
-}
-
-void BoEffectAudioProcessorEditor::showTunerModal()
-{
-    if (tunerComponent == nullptr)
-        tunerComponent = bo::gui::createTunerDisplay (lookAndFeel);
-
-    tunerBackground = std::make_unique<ModalBackground>();
-    tunerBackground->setOpaque (false);
-    tunerBackground->onClick = [safe = SafePointer<BoEffectAudioProcessorEditor> (this)] (juce::Point<int>)
-    {
-        juce::MessageManager::callAsync ([safe] { if (safe != nullptr) safe->hideTunerModal(); });
-    };
-    tunerBackground->setInterceptsMouseClicks (true, true);
-    tunerBackground->addAndMakeVisible (*tunerComponent);
-    addAndMakeVisible (*tunerBackground);
-    layoutTunerModal();
-    tunerBackground->toFront (false);
-}
-
-void BoEffectAudioProcessorEditor::hideTunerModal()
-{
-    if (tunerBackground != nullptr)
-    {
-        tunerBackground->setVisible (false);
-        removeChildComponent (tunerBackground.get());
-        tunerBackground.reset();
-    }
-
-    header.tunerButton.setToggleState (false, juce::dontSendNotification);
-
-    if (auto* p = processor.getParameters().getParameter (bo::ids::tunerEnabled))
-        p->setValueNotifyingHost (0.0f);
-
-    processor.setTunerEnabled (false);
-}
-
-void BoEffectAudioProcessorEditor::learnInputLevel()
-{
-    if (processor.isCalibrationActive())
-    {
-        processor.cancelInputCalibration();
-        header.setLearningLabelVisible (false);
-    }
-    else
-    {
-        processor.startInputCalibration();
-        header.setLearningLabelVisible (true);
-    }
-}
-
 //==================================================================================================
-void BoEffectAudioProcessorEditor::launchCallOut (std::unique_ptr<juce::Component> callOutContent, juce::Rectangle<int> screenArea)
-{
-    closeCallOut();
-
-    auto& box = bo::gui::callout::launch (std::move (callOutContent), screenArea, bo::gui::callout::keepInsideFor (*this));
-    box.setLookAndFeel (&lookAndFeel);
-    watchCallOut (box, screenArea);
-}
-
-void BoEffectAudioProcessorEditor::closeCallOut()
-{
-    if (auto* box = callOutBox.getComponent())
-        bo::gui::callout::closeNow (*box);
-
-    callOutOverlay.hide();
-}
-
-void BoEffectAudioProcessorEditor::watchCallOut (juce::CallOutBox& box, juce::Rectangle<int> screenArea)
-{
-    callOutBox = &box;
-
-    if (auto* top = getTopLevelComponent())
-    {
-        callOutOverlay.home = &content;
-        top->addChildComponent (callOutOverlay);
-        callOutOverlay.setBounds (top->getLocalBounds());
-        callOutOverlay.hole = top->getLocalArea (nullptr, screenArea);
-        callOutOverlay.watchedBox = &callOutBox;
-        callOutOverlay.setVisible (true);
-        callOutOverlay.toFront (false);
-        callOutOverlay.startTimerHz (10);
-        top->repaint();
-    }
-
-    // A box inside the window stays in front of the dimming.
-    if (box.getParentComponent() != nullptr)
-        box.toFront (false);
-}
-
 void BoEffectAudioProcessorEditor::updateOpaqueness()
 {
     // paint covers every pixel with the background colour: with an opaque one nothing behind the
@@ -1168,29 +965,4 @@ void BoEffectAudioProcessorEditor::themeChanged()
             c->repaint();
 
     repaint();
-}
-
-void BoEffectAudioProcessorEditor::openThemeEditor()
-{
-    if (auto* window = themeEditorWindow.getComponent())
-    {
-        window->toFront (true);
-        return;
-    }
-
-    auto* window = new SecretThemeEditorWindow (
-        lookAndFeel,
-        [safe = SafePointer<BoEffectAudioProcessorEditor> (this)]
-        {
-            if (safe != nullptr)
-                if (auto* top = safe->getTopLevelComponent())
-                    top->repaint();
-        },
-        [safe = SafePointer<BoEffectAudioProcessorEditor> (this)] (const juce::String& folder)
-        {
-            if (safe != nullptr)
-                safe->processor.setRememberedThemeDirectory (folder);
-        });
-
-    themeEditorWindow = window;
 }

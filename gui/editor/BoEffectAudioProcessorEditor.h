@@ -2,6 +2,8 @@
 
 #include "BottomSection.h"
 #include "EditorCommands.h"
+#include "EditorFollowUp.h"
+#include "EditorOverlays.h"
 #include "EditorParts.h"
 #include "ScreenFit.h"
 #include "TabContents.h"
@@ -15,12 +17,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
-#include <atomic>
 #include <functional>
 #include <memory>
 
 class BoEffectAudioProcessor;
-class boModulationManager;
 
 /** The one editor window of a plug-in instance.
 
@@ -35,6 +35,11 @@ class boModulationManager;
     Tab contents are built lazily: the stored tab's right after opening, the Tone and Post contents
     through posted steps once the 30 ms update timer runs, the Pre content on its first show. Every
     posted step holds a safe pointer and does nothing once the editor is gone.
+
+    The window owns its commands on the processor (bo::gui::EditorCommands), what it shows over
+    itself (bo::gui::EditorOverlays) and its follow-up of the processor (bo::gui::EditorFollowUp,
+    run by the update timer); it lays them out and wires the header, the slot row and the panels
+    to them.
 
     The destructor stops every timer, deletes every part and window that uses the look and feel and
     leaves no reference to it behind (not even as the framework's default). Message thread only. */
@@ -108,37 +113,18 @@ public:
     /** Gives the parameter-menu callback to every control and panel below root. */
     void wireParameterMenuCallbacks (juce::Component& root);
 
-    /** Opens the tuner modal (the tuner display on a dark background over the editor). */
-    void showTunerModal();
-    /** Closes it: the tuner button goes off, "tunerEnabled" to 0, the processor stops tuning. */
-    void hideTunerModal();
-    bool isTunerModalOpen() const;
-
-    /** Starts or cancels the input-level learning. */
-    void learnInputLevel();
-
-    /** Shows content in a call-out box pointing at the screen area, with the window dimmed around
-        the area; an open box is closed first. The box stays until the user closes it (see
-        bo::gui::callout); without see-through windows it is drawn inside this window. */
-    void launchCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea);
-
-    /** Closes an open call-out box at once and hides the dimming (not from inside the box). */
-    void closeCallOut();
-
-    /** Keeps the box as the editor's call-out box and dims the window around the screen area
-        until the box has gone. */
-    void watchCallOut (juce::CallOutBox& box, juce::Rectangle<int> screenArea);
-
-    /** Opens the modulation editor of a parameter (the modulation manager's open-editor callback). */
-    void showModulatorModal (const juce::String& parameterId, const juce::String& displayName, juce::Rectangle<int> screenArea);
+    /** The tuner modal and the modulation editor (see bo::gui::EditorOverlays). */
+    void showTunerModal() { overlays.showTunerModal(); }
+    void hideTunerModal() { overlays.hideTunerModal(); }
+    void showModulatorModal (const juce::String& parameterId, const juce::String& displayName, juce::Rectangle<int> screenArea)
+    {
+        overlays.showModulatorModal (parameterId, displayName, screenArea);
+    }
 
     /** Re-applies the theme to the look and feel and repaints everything. */
     void themeChanged();
     /** The editor is opaque exactly while the theme's background colour is (paint fills it all). */
     void updateOpaqueness();
-
-    /** The theme editor spot's gesture: opens the theme editor window, or brings it to the front. */
-    void openThemeEditor();
 
     //==============================================================================================
     /** The plain parent of every part of the window. */
@@ -146,38 +132,20 @@ public:
     {
     };
 
-    /** Follows the processor every 30 ms (see timerCallback), on the shared display clock of that
-        period, which ticks from the window's vertical blank and so wakes the program no extra
-        time. */
+    /** Follows the processor every 30 ms: each tick runs the follow-up's steps (see
+        bo::gui::EditorFollowUp). On the shared display clock of that period, which ticks from the
+        window's vertical blank and so wakes the program no extra time. */
     class UpdateTimer : public bo::gui::SharedTimer
     {
     public:
-        explicit UpdateTimer (BoEffectAudioProcessorEditor& owner) : editor (&owner) {}
+        explicit UpdateTimer (bo::gui::EditorFollowUp& followUpToRun) : followUp (followUpToRun) {}
 
-        /** Scale follow, slot colours, end of the input learning, tuner reading (while the tuner
-            modal is open), visualiser samples (while it shows), art level, tooltip poll. */
-        void timerCallback() override;
+        void timerCallback() override { followUp.tick(); }
 
-        BoEffectAudioProcessorEditor* editor;
-        bool lastCalibrationRunning = false;
-        std::array<float, bo::gui::BottomSectionPanels::maxVisualiserSamples> leftSamples {}, rightSamples {};
-
-        // The samples last handed to the visualiser, and whether its waveform display took them.
-        std::array<float, bo::gui::BottomSectionPanels::maxVisualiserSamples> pushedLeft {}, pushedRight {};
-        int pushedCount = -1;
-        bool pushedWaveform = false;
+        bo::gui::EditorFollowUp& followUp;
     };
 
-    /** Runs the modulation manager's 30 Hz refresh of the controls on screen while the editor is
-        open, on the shared display clock of that period (the knobs' own clock), in place of the
-        manager's own timer. */
-    class ModulationDisplayClock : public bo::gui::SharedTimer
-    {
-    public:
-        void timerCallback() override;
-
-        boModulationManager* manager = nullptr;
-    };
+    using ModulationDisplayClock = bo::gui::ModulationDisplayClock;
 
     /** A one-shot timer owned by the editor (so nothing of it outlives the editor). */
     class OneShotTimer : public juce::Timer
@@ -194,66 +162,11 @@ public:
         std::function<void()> onTimeout;
     };
 
-    /** Dims the window while a call-out box is open, leaving a circle round the box's target clear.
-        It never takes a click, and hides itself within 100 ms once the box has gone. */
-    class CallOutOverlay : public juce::Component,
-                           public juce::Timer
-    {
-    public:
-        CallOutOverlay();
-
-        void paint (juce::Graphics& g) override;
-        void timerCallback() override;
-
-        /** Stops, hides, forgets the box and the hole and returns to its home parent. */
-        void hide();
-
-        juce::Component* home = nullptr;
-        juce::Component::SafePointer<juce::CallOutBox>* watchedBox = nullptr;
-        juce::Rectangle<int> hole;
-    };
-
-    /** The looper's transport state as a large symbol over the tab area, while the "Looper Large
-        Icons" setting is on. Reads the looper panel of the process-wide looper mode 10 times a
-        second (on the shared display clock) and repaints only when something changed. */
-    class LooperOverlay : public juce::Component,
-                          public bo::gui::SharedTimer
-    {
-    public:
-        LooperOverlay();
-
-        void paint (juce::Graphics& g) override;
-        void timerCallback() override;
-
-        /** The state shown: the looper panel of the current mode, 0 without panels. */
-        int readState() const;
-
-        bo::gui::BottomSectionPanels* panels = nullptr;
-        /** The raw value of "looperDisplayLargeIcons" (null without that parameter). */
-        std::atomic<float>* largeIconsValue = nullptr;
-        int shownState = 0;
-        bool largeIcons = false;
-    };
-
-    /** The dark background of the tuner modal; a click on it calls onClick. */
-    class ModalBackground : public juce::Component
-    {
-    public:
-        void mouseDown (const juce::MouseEvent& e) override;
-        void paint (juce::Graphics& g) override;
-
-        std::function<void (juce::Point<int>)> onClick;
-    };
-
-    /** An invisible 16 x 16 spot in the header: a double click with the right button and Ctrl+Alt
-        held calls onDoubleClick. */
-    class ThemeEditorSpot : public juce::Component
-    {
-    public:
-        void mouseDoubleClick (const juce::MouseEvent& e) override;
-
-        std::function<void (const juce::MouseEvent&)> onDoubleClick;
-    };
+    /** What sits over the window (see EditorOverlays.h). */
+    using CallOutOverlay = bo::gui::CallOutOverlay;
+    using LooperOverlay = bo::gui::LooperOverlay;
+    using ModalBackground = bo::gui::ModalBackground;
+    using ThemeEditorSpot = bo::gui::ThemeEditorSpot;
 
     /** The window's limits and aspect ratio. The framework's fixed-ratio rule rounds the height to
         the nearest pixel, while the editor's sizes are the design size times the scale, truncated
@@ -281,12 +194,8 @@ public:
     std::unique_ptr<bo::gui::BottomSection> bottomSection;
     juce::Viewport viewport;
     std::unique_ptr<bo::gui::ArtBackground> parameterArt;
-    std::unique_ptr<bo::gui::TunerDisplay> tunerComponent;
-    juce::Component::SafePointer<juce::CallOutBox> callOutBox;
-    juce::Component::SafePointer<juce::Component> modulatorModal;
-    CallOutOverlay callOutOverlay;
-    std::unique_ptr<ModalBackground> tunerBackground;
-    std::unique_ptr<LooperOverlay> looperOverlay;
+    /** The tuner modal, call-out boxes and their dimming, the looper overlay, the theme editor. */
+    bo::gui::EditorOverlays overlays { *this, content, lookAndFeel, processor };
     boHeader header;
     /** Undo and redo, panic, presets, slots and the wholesale randomise and reset. */
     bo::gui::EditorCommands commands { processor };
@@ -296,12 +205,13 @@ public:
     std::array<boTextButton, 6> slotButtons;
     boTextButton nextSlotButton;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> inputGainAttachment;
-    UpdateTimer updateTimer;
+    /** The update timer's jobs: the window brought in line with the processor. */
+    bo::gui::EditorFollowUp followUp { processor };
+    UpdateTimer updateTimer { followUp };
     ModulationDisplayClock modulationDisplayClock;
     OneShotTimer initialFitTimer;
     boDesktopTooltip desktopTooltip;
     ThemeEditorSpot themeEditorSpot;
-    juce::Component::SafePointer<juce::DocumentWindow> themeEditorWindow;
     SizeConstrainer sizeConstrainer;
     /** Opened with no stored scale: the first fit to the screen keeps to the first scale's steps. */
     bool firstScaleInSteps = false;
@@ -337,7 +247,6 @@ private:
     void buildTab (int index);
     void postTabBuild (int index);
     void applyScaleFromSize();
-    void layoutTunerModal();
     void setUpSlotRow();
     void installCallbacks();
     void repaintPanels();

@@ -175,6 +175,19 @@ void EditorCommands::pulseParameter (const juce::String& parameterId)
     processor.pulseParameter (parameterId);
 }
 
+void EditorCommands::learnInputLevel()
+{
+    const auto start = ! processor.isCalibrationActive();
+
+    if (start)
+        processor.startInputCalibration();
+    else
+        processor.cancelInputCalibration();
+
+    if (showLearning != nullptr)
+        showLearning (start);
+}
+
 //==================================================================================================
 void EditorCommands::randomiseAll (float amount)
 {

@@ -14,8 +14,8 @@ namespace bo::gui
 {
 
 /** The editor's commands on the processor: undo and redo, the panic reset, presets (with their
-    file choosers), slot copy, paste, selection and the slot arrows' pulse, and the header strip's
-    wholesale randomise and reset.
+    file choosers), slot copy, paste, selection and the slot arrows' pulse, the input-level
+    learning, and the header strip's wholesale randomise and reset.
 
     Changes of many values at once run inside the processor's click-free transition; an action
     that runs once the output is silent, and a chooser's result, does nothing once this object is
@@ -59,6 +59,10 @@ public:
     /** Sets the parameter to 1 and, through a step the processor posts, back to 0. */
     void pulseParameter (const juce::String& parameterId);
 
+    /** Starts the input-level learning, or cancels it while it runs; showLearning follows. (The
+        editor's follow-up finishes it once the audio thread has gathered enough.) */
+    void learnInputLevel();
+
     /** The header strip's randomise and reset, as a click on it: every panel built first
         (buildEveryPanel), then the strip's own action on the group "global" and its fan-out to
         every panel, all inside one transition (a second request while it runs is refused). */
@@ -87,6 +91,8 @@ public:
     std::function<void()> repaintPanels;
     /** A slot switch was requested (the slot row recolours). */
     std::function<void()> slotRequested;
+    /** Shows or hides the header's "learning..." label. */
+    std::function<void (bool visible)> showLearning;
 
 private:
     void repaint();

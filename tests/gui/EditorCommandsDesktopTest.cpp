@@ -100,28 +100,28 @@ TEST_F (EditorCommandsDesktop, CtrlClickOnAKnobOpensItsModulationEditorInACallOu
     ASSERT_TRUE (knob.isShowing());
     using M = juce::ModifierKeys;
     knob.mouseDown (testutil::mouseEvent (knob, knob.getLocalBounds().getCentre().toFloat(), M (M::leftButtonModifier | M::ctrlModifier)));
-    ASSERT_TRUE (testutil::runMessageLoopUntil ([&] { return e.callOutBox.getComponent() != nullptr; }, 2000));
+    ASSERT_TRUE (testutil::runMessageLoopUntil ([&] { return e.overlays.callOutBox.getComponent() != nullptr; }, 2000));
 
-    auto* modal = dynamic_cast<bo::gui::boModulatorModal*> (e.modulatorModal.getComponent());
+    auto* modal = dynamic_cast<bo::gui::boModulatorModal*> (e.overlays.modulatorModal.getComponent());
     ASSERT_NE (modal, nullptr);
     EXPECT_EQ (modal->getParameterId(), "compThreshold");
-    EXPECT_TRUE (e.callOutOverlay.isVisible()) << "the window is dimmed around the knob";
+    EXPECT_TRUE (e.overlays.callOutOverlay.isVisible()) << "the window is dimmed around the knob";
     testutil::runMessageLoopFor (300);
-    captureScreen (e.getScreenBounds().getUnion (e.callOutBox->getScreenBounds()), "screen-modulation-editor");
+    captureScreen (e.getScreenBounds().getUnion (e.overlays.callOutBox->getScreenBounds()), "screen-modulation-editor");
 
     // A second editor closes the first.
-    juce::Component::SafePointer<juce::CallOutBox> firstBox (e.callOutBox.getComponent());
+    juce::Component::SafePointer<juce::CallOutBox> firstBox (e.overlays.callOutBox.getComponent());
     auto& mix = e.preContent->wah->mixKnob;
     e.showModulatorModal ("wahMix", "Mix", mix.getScreenBounds());
     testutil::runMessageLoopFor (100);
     EXPECT_EQ (firstBox, nullptr);
-    ASSERT_NE (e.callOutBox.getComponent(), nullptr);
-    ASSERT_NE (e.modulatorModal.getComponent(), nullptr);
-    EXPECT_EQ (dynamic_cast<bo::gui::boModulatorModal*> (e.modulatorModal.getComponent())->getParameterId(), "wahMix");
+    ASSERT_NE (e.overlays.callOutBox.getComponent(), nullptr);
+    ASSERT_NE (e.overlays.modulatorModal.getComponent(), nullptr);
+    EXPECT_EQ (dynamic_cast<bo::gui::boModulatorModal*> (e.overlays.modulatorModal.getComponent())->getParameterId(), "wahMix");
 
     // Its "x" closes the box and the dimming.
-    dynamic_cast<bo::gui::boModulatorModal*> (e.modulatorModal.getComponent())->onClose();
-    ASSERT_TRUE (testutil::runMessageLoopUntil ([&] { return e.callOutBox.getComponent() == nullptr && ! e.callOutOverlay.isVisible(); }, 2000));
+    dynamic_cast<bo::gui::boModulatorModal*> (e.overlays.modulatorModal.getComponent())->onClose();
+    ASSERT_TRUE (testutil::runMessageLoopUntil ([&] { return e.overlays.callOutBox.getComponent() == nullptr && ! e.overlays.callOutOverlay.isVisible(); }, 2000));
 }
 
 TEST_F (EditorCommandsDesktop, ClosingTheEditorWithTheModulationEditorOpenClosesItsBox)
@@ -133,8 +133,8 @@ TEST_F (EditorCommandsDesktop, ClosingTheEditorWithTheModulationEditorOpenCloses
     auto& e = openOnDesktop();
     auto& knob = e.header.globalRateSlider;
     e.showModulatorModal ("globalModRate", "Rate", knob.getScreenBounds());
-    juce::Component::SafePointer<juce::CallOutBox> box (e.callOutBox.getComponent());
-    juce::Component::SafePointer<juce::Component> modal (e.modulatorModal.getComponent());
+    juce::Component::SafePointer<juce::CallOutBox> box (e.overlays.callOutBox.getComponent());
+    juce::Component::SafePointer<juce::Component> modal (e.overlays.modulatorModal.getComponent());
     ASSERT_NE (box, nullptr);
     testutil::runMessageLoopFor (100);
 
@@ -148,23 +148,23 @@ TEST_F (EditorCommandsDesktop, ClosingTheEditorWithTheModulationEditorOpenCloses
     // A new editor opens its own box as before.
     auto& again = openOnDesktop();
     again.showModulatorModal ("globalModRate", "Rate", again.header.globalRateSlider.getScreenBounds());
-    EXPECT_NE (again.callOutBox.getComponent(), nullptr);
+    EXPECT_NE (again.overlays.callOutBox.getComponent(), nullptr);
 }
 
 TEST_F (EditorCommandsDesktop, TheTunerSwitchShowsTheTunerOverTheEditor)
 {
     auto& e = openOnDesktop();
     processor->getParameters().getParameter (bo::ids::tunerEnabled)->setValueNotifyingHost (1.0f);
-    ASSERT_TRUE (e.isTunerModalOpen());
+    ASSERT_TRUE (e.overlays.isTunerModalOpen());
     testutil::runMessageLoopFor (300);
 
     // The tuner card, 600 x 400 units, in the middle of the editor.
-    const auto card = e.tunerComponent->getBounds();
+    const auto card = e.overlays.tunerComponent->getBounds();
     EXPECT_EQ (card.getCentre(), e.getLocalBounds().getCentre());
     EXPECT_EQ (card.getWidth(), 450);
     captureScreen (e.getScreenBounds(), "screen-tuner");
 
     e.header.tunerButton.setToggleState (false, juce::sendNotificationSync);
-    EXPECT_FALSE (e.isTunerModalOpen());
+    EXPECT_FALSE (e.overlays.isTunerModalOpen());
     EXPECT_FALSE (processor->isTunerEnabled());
 }

@@ -563,6 +563,14 @@ TEST_F (Commands, TheEditorsButtonsRunItsCommands)
     ASSERT_TRUE (testutil::runMessageLoopUntil ([&] { return processor->isReloadPending(); }, 1000));
     finishTransition();
 
+    // The learn button starts and cancels the learning, and the header shows it.
+    e.header.learnButton.onClick();
+    EXPECT_TRUE (processor->isCalibrationActive());
+    EXPECT_TRUE (e.header.learningLabel.isVisible());
+    e.header.learnButton.onClick();
+    EXPECT_FALSE (processor->isCalibrationActive());
+    EXPECT_FALSE (e.header.learningLabel.isVisible());
+
     // The strip's own click runs its action through the commands, inside one transition.
     e.header.randomizationStrip.actionWrapper ([] {});
     EXPECT_FALSE (processor->isTransitionIdle());
@@ -576,21 +584,21 @@ TEST_F (Commands, TheHostsTunerSwitchOpensAndClosesTheTunerAsTheButtonWould)
     settle();
 
     testutil::setParam (processor->getParameters(), bo::ids::tunerEnabled, 1.0f);
-    EXPECT_TRUE (e.isTunerModalOpen());
+    EXPECT_TRUE (e.overlays.isTunerModalOpen());
     EXPECT_TRUE (processor->isTunerEnabled());
     EXPECT_TRUE (e.header.tunerButton.getToggleState());
 
     testutil::setParam (processor->getParameters(), bo::ids::tunerEnabled, 0.0f);
-    EXPECT_FALSE (e.isTunerModalOpen());
+    EXPECT_FALSE (e.overlays.isTunerModalOpen());
     EXPECT_FALSE (processor->isTunerEnabled());
 
     // From a host's own thread the change arrives through the message loop.
     testutil::callFromHostThread ([&] { processor->getParameters().getParameter (bo::ids::tunerEnabled)->setValueNotifyingHost (1.0f); });
-    ASSERT_TRUE (testutil::runMessageLoopUntil ([&] { return e.isTunerModalOpen(); }, 1000));
+    ASSERT_TRUE (testutil::runMessageLoopUntil ([&] { return e.overlays.isTunerModalOpen(); }, 1000));
 
     // A click on the dark background closes it and the switch goes off.
-    e.tunerBackground->onClick ({ 1, 1 });
-    ASSERT_TRUE (testutil::runMessageLoopUntil ([&] { return ! e.isTunerModalOpen(); }, 1000));
+    e.overlays.tunerBackground->onClick ({ 1, 1 });
+    ASSERT_TRUE (testutil::runMessageLoopUntil ([&] { return ! e.overlays.isTunerModalOpen(); }, 1000));
     EXPECT_FLOAT_EQ (value (bo::ids::tunerEnabled), 0.0f);
     EXPECT_FALSE (e.header.tunerButton.getToggleState());
 }
@@ -599,7 +607,7 @@ TEST_F (Commands, AnEditorOpenedWhileTheTunerIsOnShowsTheTuner)
 {
     testutil::setParam (processor->getParameters(), bo::ids::tunerEnabled, 1.0f);
     auto& e = openEditor();
-    EXPECT_TRUE (e.isTunerModalOpen()) << "the output is muted: the tuner must show";
+    EXPECT_TRUE (e.overlays.isTunerModalOpen()) << "the output is muted: the tuner must show";
     EXPECT_TRUE (processor->isTunerEnabled());
 }
 

@@ -90,10 +90,10 @@ TEST_F (EditorDesktop, TheHiddenSpotOpensOneThemeEditorWindow)
     const M gesture (M::rightButtonModifier | M::ctrlModifier | M::altModifier);
 
     e.themeEditorSpot.mouseDoubleClick (testutil::mouseEvent (e.themeEditorSpot, { 8.0f, 8.0f }, M (M::leftButtonModifier | M::ctrlModifier | M::altModifier), 2));
-    EXPECT_EQ (e.themeEditorWindow.getComponent(), nullptr) << "a left-button double click does nothing";
+    EXPECT_EQ (e.overlays.themeEditorWindow.getComponent(), nullptr) << "a left-button double click does nothing";
 
     e.themeEditorSpot.mouseDoubleClick (testutil::mouseEvent (e.themeEditorSpot, { 8.0f, 8.0f }, gesture, 2));
-    auto* window = e.themeEditorWindow.getComponent();
+    auto* window = e.overlays.themeEditorWindow.getComponent();
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getName(), "Theme Editor");
     EXPECT_TRUE (window->isOnDesktop());
@@ -121,7 +121,7 @@ TEST_F (EditorDesktop, TheHiddenSpotOpensOneThemeEditorWindow)
     testutil::runMessageLoopFor (50);
 
     e.themeEditorSpot.mouseDoubleClick (testutil::mouseEvent (e.themeEditorSpot, { 8.0f, 8.0f }, gesture, 2));
-    EXPECT_EQ (e.themeEditorWindow.getComponent(), window) << "a second gesture brings the same window to the front";
+    EXPECT_EQ (e.overlays.themeEditorWindow.getComponent(), window) << "a second gesture brings the same window to the front";
 
     // Closing the editor deletes the window.
     closeEditor();
@@ -171,39 +171,39 @@ TEST_F (EditorDesktop, ACallOutDimsTheWindowAroundItsTargetUntilTheBoxCloses)
     content->setSize (200, 120);
 
     const auto target = e.header.globalRateSlider.getScreenBounds();
-    e.launchCallOut (std::move (content), target);
+    e.overlays.launchCallOut (std::move (content), target);
     testutil::runMessageLoopFor (50);
 
-    ASSERT_NE (e.callOutBox.getComponent(), nullptr);
-    EXPECT_TRUE (e.callOutOverlay.isVisible());
-    EXPECT_EQ (e.callOutOverlay.getParentComponent(), e.getTopLevelComponent());
-    EXPECT_EQ (e.callOutOverlay.hole, e.getTopLevelComponent()->getLocalArea (nullptr, target));
-    EXPECT_TRUE (e.callOutOverlay.isTimerRunning());
+    ASSERT_NE (e.overlays.callOutBox.getComponent(), nullptr);
+    EXPECT_TRUE (e.overlays.callOutOverlay.isVisible());
+    EXPECT_EQ (e.overlays.callOutOverlay.getParentComponent(), e.getTopLevelComponent());
+    EXPECT_EQ (e.overlays.callOutOverlay.hole, e.getTopLevelComponent()->getLocalArea (nullptr, target));
+    EXPECT_TRUE (e.overlays.callOutOverlay.isTimerRunning());
     testutil::snapshot (e, "editor-callout-dimmed");
 
     // Without see-through windows (no compositor here) the box is drawn inside the window, in
     // front of the dimming.
     if (! juce::Desktop::canUseSemiTransparentWindows())
     {
-        EXPECT_EQ (e.callOutBox->getParentComponent(), e.getTopLevelComponent());
-        EXPECT_GT (e.getTopLevelComponent()->getIndexOfChildComponent (e.callOutBox.getComponent()),
-                   e.getTopLevelComponent()->getIndexOfChildComponent (&e.callOutOverlay));
-        EXPECT_TRUE (e.getScreenBounds().contains (e.callOutBox->getScreenBounds()));
+        EXPECT_EQ (e.overlays.callOutBox->getParentComponent(), e.getTopLevelComponent());
+        EXPECT_GT (e.getTopLevelComponent()->getIndexOfChildComponent (e.overlays.callOutBox.getComponent()),
+                   e.getTopLevelComponent()->getIndexOfChildComponent (&e.overlays.callOutOverlay));
+        EXPECT_TRUE (e.getScreenBounds().contains (e.overlays.callOutBox->getScreenBounds()));
     }
 
     // A second call-out replaces the first.
     auto second = std::make_unique<juce::Component>();
     second->setSize (100, 100);
-    juce::Component::SafePointer<juce::CallOutBox> first (e.callOutBox.getComponent());
-    e.launchCallOut (std::move (second), e.header.globalSmoothSlider.getScreenBounds());
+    juce::Component::SafePointer<juce::CallOutBox> first (e.overlays.callOutBox.getComponent());
+    e.overlays.launchCallOut (std::move (second), e.header.globalSmoothSlider.getScreenBounds());
     EXPECT_EQ (first, nullptr) << "the first box is gone at once";
-    ASSERT_NE (e.callOutBox.getComponent(), nullptr);
+    ASSERT_NE (e.overlays.callOutBox.getComponent(), nullptr);
     testutil::runMessageLoopFor (50);
-    EXPECT_TRUE (e.callOutOverlay.isVisible());
+    EXPECT_TRUE (e.overlays.callOutOverlay.isVisible());
 
-    e.callOutBox->dismiss();
-    ASSERT_TRUE (testutil::runMessageLoopUntil ([&e] { return ! e.callOutOverlay.isVisible(); }, 1000));
-    EXPECT_EQ (e.callOutOverlay.getParentComponent(), &e.content) << "the overlay returns home";
+    e.overlays.callOutBox->dismiss();
+    ASSERT_TRUE (testutil::runMessageLoopUntil ([&e] { return ! e.overlays.callOutOverlay.isVisible(); }, 1000));
+    EXPECT_EQ (e.overlays.callOutOverlay.getParentComponent(), &e.content) << "the overlay returns home";
 }
 
 TEST_F (EditorDesktop, TheWaveformIsRedrawnOnlyWhenItsSamplesChange)

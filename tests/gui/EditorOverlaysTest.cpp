@@ -2,9 +2,12 @@
 #include "EditorTestHelpers.h"
 
 #include "blocks/ParameterIds.h"
+#include "gui/editor/EditorOverlays.h"
 
 // The small components over the editor window: the looper overlay, the call-out dimming with its
-// hole, the tuner's modal background and the theme-editor spot's gesture.
+// hole, the tuner's modal background and the theme-editor spot's gesture; and the overlays object
+// that shows them over a window (here a plain component, no editor): the tuner modal, the looper
+// overlay's place and the clean end.
 
 namespace
 {
@@ -177,4 +180,118 @@ TEST_F (Overlays, TheTunersBackgroundIsDarkAndReportsItsClicks)
 
     background.mouseDown (testutil::mouseEvent (background, { 12.0f, 34.0f }));
     EXPECT_EQ (clicked, juce::Point<int> (12, 34));
+}
+
+//==================================================================================================
+namespace
+{
+/** Overlays over a plain 1400 x 930 window with a content of the same size, as the editor has. */
+class OverlaysOfAWindow : public Overlays
+{
+protected:
+    OverlaysOfAWindow()
+    {
+        window.setSize (1400, 930);
+        window.addAndMakeVisible (content);
+        content.setSize (1400, 930);
+    }
+
+    boCustomLookAndFeel lookAndFeel;
+    juce::Component window, content;
+    bo::gui::EditorOverlays overlays { window, content, lookAndFeel, *processor };
+};
+} // namespace
+
+TEST_F (OverlaysOfAWindow, TheTunerModalCoversTheWindowAndAClickOnItClosesItAfterTheClick)
+{
+    int hidden = 0;
+    overlays.onTunerHidden = [&hidden] { ++hidden; };
+    testutil::setParam (processor->getParameters(), bo::ids::tunerEnabled, 1.0f);
+    processor->setTunerEnabled (true);
+
+    struct Case { float scale; juce::Rectangle<int> tuner; };
+    const Case cases[] = { { 1.0f, { 400, 265, 600, 400 } }, { 0.75f, { 475, 315, 450, 300 } } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.scale);
+        lookAndFeel.uiScale = c.scale;
+        overlays.showTunerModal();
+        ASSERT_TRUE (overlays.isTunerModalOpen());
+        EXPECT_EQ (overlays.tunerBackground->getParentComponent(), &window) << "over the window, not in its content";
+        EXPECT_EQ (overlays.tunerBackground->getBounds(), window.getLocalBounds());
+        EXPECT_EQ (overlays.tunerComponent->getBounds(), c.tuner);
+    }
+
+    // The window grows: the modal follows when laid out again.
+    window.setSize (2100, 1395);
+    lookAndFeel.uiScale = 1.5f;
+    overlays.layoutTunerModal();
+    EXPECT_EQ (overlays.tunerBackground->getBounds(), window.getLocalBounds());
+    EXPECT_EQ (overlays.tunerComponent->getBounds(), juce::Rectangle<int> (600, 397, 900, 600));
+
+    auto* tuner = overlays.tunerComponent.get();
+    overlays.tunerBackground->mouseDown (testutil::mouseEvent (*overlays.tunerBackground, { 5.0f, 5.0f }));
+    EXPECT_TRUE (overlays.isTunerModalOpen()) << "closed after the click, not inside it";
+    ASSERT_TRUE (testutil::runMessageLoopUntil ([this] { return ! overlays.isTunerModalOpen(); }, 1000));
+    EXPECT_EQ (hidden, 1);
+    EXPECT_EQ (overlays.tunerBackground, nullptr);
+    EXPECT_EQ (window.getNumChildComponents(), 1) << "the background has left the window";
+    EXPECT_FALSE (processor->isTunerEnabled());
+    EXPECT_FLOAT_EQ (processor->getParameters().getRawParameterValue (bo::ids::tunerEnabled)->load(), 0.0f);
+    EXPECT_EQ (overlays.tunerComponent.get(), tuner) << "the tuner display is kept for the next showing";
+
+    // A click whose close runs after the overlays are gone (the editor closed) does nothing.
+    auto gone = std::make_unique<bo::gui::EditorOverlays> (window, content, lookAndFeel, *processor);
+    gone->onTunerHidden = [&hidden] { ++hidden; };
+    gone->showTunerModal();
+    gone->tunerBackground->onClick ({ 1, 1 });
+    gone.reset();
+    testutil::runMessageLoopFor (20);
+    EXPECT_EQ (hidden, 1);
+    EXPECT_EQ (window.getNumChildComponents(), 1);
+}
+
+TEST_F (OverlaysOfAWindow, TheLooperOverlayLiesOverTheTabAreaAndTheDimmingOverTheContent)
+{
+    testutil::FakeBottomPanels panels;
+    overlays.addToContent (&panels);
+    ASSERT_NE (overlays.looperOverlay, nullptr);
+    EXPECT_EQ (overlays.looperOverlay->getParentComponent(), &content);
+    EXPECT_TRUE (overlays.looperOverlay->isTimerRunning());
+    EXPECT_EQ (overlays.callOutOverlay.getParentComponent(), &content);
+    EXPECT_FALSE (overlays.callOutOverlay.isVisible());
+
+    overlays.layOut ({ 0, 100, 1400, 580 });
+    EXPECT_EQ (overlays.looperOverlay->getBounds(), juce::Rectangle<int> (0, 100, 1400, 580));
+    EXPECT_EQ (overlays.callOutOverlay.getBounds(), content.getLocalBounds());
+
+    // It reads the panels' looper and the large-icons parameter it was given.
+    testutil::setParam (processor->getParameters(), bo::ids::looper::displayLargeIcons, 1.0f);
+    bo::SettingsManager::getInstance().setLooperMode (bo::simpleLooper);
+    panels.simpleState = 2;
+    overlays.looperOverlay->timerCallback();
+    EXPECT_TRUE (overlays.looperOverlay->largeIcons);
+    EXPECT_EQ (overlays.looperOverlay->shownState, 2);
+}
+
+TEST_F (OverlaysOfAWindow, ClosingTakesEveryOverlayDownAndForgetsTheLookAndFeel)
+{
+    testutil::FakeBottomPanels panels;
+    overlays.addToContent (&panels);
+    overlays.callOutOverlay.setLookAndFeel (&lookAndFeel);
+    overlays.showTunerModal();
+
+    overlays.stopTimers();
+    EXPECT_FALSE (overlays.looperOverlay->isTimerRunning());
+    overlays.close();
+    EXPECT_EQ (overlays.looperOverlay, nullptr);
+    EXPECT_EQ (overlays.tunerComponent, nullptr);
+    EXPECT_EQ (overlays.tunerBackground, nullptr);
+    EXPECT_EQ (window.getNumChildComponents(), 1);
+    EXPECT_FALSE (overlays.callOutOverlay.isVisible());
+    EXPECT_NE (&overlays.callOutOverlay.getLookAndFeel(), static_cast<juce::LookAndFeel*> (&lookAndFeel));
+
+    // Closing twice (the editor closes them, then they are destroyed) is harmless.
+    overlays.close();
 }

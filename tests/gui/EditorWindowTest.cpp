@@ -4,7 +4,7 @@
 #include "gui/art/ParameterArtComponent.h"
 
 // The editor window from a real processor, without a display: size and scale, the main layout,
-// tab switching and lazy building, the update timer's follow-up, and a clean end.
+// tab switching and lazy building, the update timer's follow-up in the window, and a clean end.
 
 namespace
 {
@@ -57,8 +57,8 @@ TEST_F (Editor, OpensAtTheDesignSizeWithoutADisplayAndHoldsTheLayoutTable)
         EXPECT_EQ (boundsOf (*e.bottomSection), c.bottom);
         EXPECT_EQ (boundsOf (e.viewport), c.tabArea);
         EXPECT_EQ (boundsOf (*e.parameterArt), c.tabArea);
-        EXPECT_EQ (boundsOf (*e.looperOverlay), c.tabArea);
-        EXPECT_EQ (boundsOf (e.callOutOverlay), juce::Rectangle<int> (0, 0, c.width, c.height));
+        EXPECT_EQ (boundsOf (*e.overlays.looperOverlay), c.tabArea);
+        EXPECT_EQ (boundsOf (e.overlays.callOutOverlay), juce::Rectangle<int> (0, 0, c.width, c.height));
         EXPECT_EQ (e.preContent->getWidth(), c.width);
         EXPECT_EQ (e.preContent->getHeight(), (int) (580.0f * c.scale));
 
@@ -279,7 +279,7 @@ TEST_F (Editor, ClosingLeavesNoReferenceToTheLookAndFeel)
 }
 
 //==================================================================================================
-TEST_F (Editor, TheArtIsToldWhereThePanelsAreAndGetsTheOutputLevel)
+TEST_F (Editor, TheArtIsToldWhereThePanelsAreAndFollowsTheArtSetting)
 {
     auto& e = openEditor();
     auto art = std::make_unique<testutil::RecordingArt>();
@@ -291,9 +291,6 @@ TEST_F (Editor, TheArtIsToldWhereThePanelsAreAndGetsTheOutputLevel)
     // No panels yet: only the column above the selected label, 10 units high.
     ASSERT_EQ (recording->areas.size(), 1u);
     EXPECT_EQ (recording->areas[0], juce::Rectangle<int> (e.preLabel.getX(), 0, e.preLabel.getWidth(), 10));
-
-    e.updateTimer.timerCallback();
-    EXPECT_FLOAT_EQ (recording->signalLevel, 0.0f);
 
     // The art follows the parameter-art setting.
     e.header.onParameterArtChanged (false);
@@ -340,57 +337,20 @@ TEST_F (Editor, TheTimerFollowsAStoredScaleAndFallsBackWhenTheWindowStaysSmaller
     EXPECT_FLOAT_EQ (processor->getUIScale(), 1.0f);
 }
 
-TEST_F (Editor, TheTimerEndsTheInputLearningOnceThreeSecondsAreGathered)
-{
-    auto& e = openEditor();
-    auto* gain = processor->getParameters().getRawParameterValue (bo::ids::inputGain);
-    const auto before = gain->load();
-
-    // Cancelled before it completes: nothing changes.
-    e.learnInputLevel();
-    EXPECT_TRUE (e.header.learningLabel.isVisible());
-    e.learnInputLevel();
-    EXPECT_FALSE (e.header.learningLabel.isVisible());
-    e.updateTimer.timerCallback();
-    EXPECT_FLOAT_EQ (gain->load(), before);
-
-    // Learning a signal that peaks at 0.5 (-6.02 dB) for three seconds sets -3 dB - (-6.02 dB).
-    e.learnInputLevel();
-    e.updateTimer.timerCallback();
-    EXPECT_TRUE (e.header.learningLabel.isVisible());
-
-    juce::AudioBuffer<float> block (2, 512);
-    juce::MidiBuffer midi;
-
-    for (int i = 0; i < 48000 * 3 / 512 + 2; ++i)
-    {
-        block.clear();
-        block.setSample (0, 100, 0.5f);
-        block.setSample (1, 200, -0.25f);
-        processor->processBlock (block, midi);
-    }
-
-    ASSERT_TRUE (processor->isCalibrationDone());
-    e.updateTimer.timerCallback();
-    EXPECT_FALSE (e.header.learningLabel.isVisible());
-    EXPECT_FALSE (processor->isCalibrationActive());
-    EXPECT_NEAR (gain->load(), -3.0f - 20.0f * std::log10 (0.5f), 0.01f);
-}
-
 TEST_F (Editor, TheTunerReadingIsCopiedOnlyWhileTheTunerModalIsOpen)
 {
     auto& e = openEditor();
     auto tuner = std::make_unique<testutil::CountingTuner>();
     auto* counting = tuner.get();
-    e.tunerComponent = std::move (tuner);
+    e.overlays.tunerComponent = std::move (tuner);
 
     e.updateTimer.timerCallback();
     EXPECT_EQ (counting->results, 0);
 
     e.header.tunerButton.setToggleState (true, juce::sendNotificationSync);
-    ASSERT_TRUE (e.isTunerModalOpen());
+    ASSERT_TRUE (e.overlays.isTunerModalOpen());
     EXPECT_TRUE (processor->isTunerEnabled());
-    EXPECT_EQ (e.tunerBackground->getBounds(), e.getLocalBounds());
+    EXPECT_EQ (e.overlays.tunerBackground->getBounds(), e.getLocalBounds());
     EXPECT_EQ (counting->getBounds(), juce::Rectangle<int> (400, 265, 600, 400));
     testutil::snapshot (e, "editor-tuner-modal");
 
@@ -398,17 +358,17 @@ TEST_F (Editor, TheTunerReadingIsCopiedOnlyWhileTheTunerModalIsOpen)
     EXPECT_EQ (counting->results, 1);
 
     // A click on the dark background closes it after the click: button off, parameter 0.
-    e.tunerBackground->mouseDown (testutil::mouseEvent (*e.tunerBackground, { 5.0f, 5.0f }));
-    EXPECT_TRUE (e.isTunerModalOpen());
+    e.overlays.tunerBackground->mouseDown (testutil::mouseEvent (*e.overlays.tunerBackground, { 5.0f, 5.0f }));
+    EXPECT_TRUE (e.overlays.isTunerModalOpen());
     settle();
-    EXPECT_FALSE (e.isTunerModalOpen());
+    EXPECT_FALSE (e.overlays.isTunerModalOpen());
     EXPECT_FALSE (e.header.tunerButton.getToggleState());
     EXPECT_FALSE (processor->isTunerEnabled());
     EXPECT_FLOAT_EQ (processor->getParameters().getRawParameterValue (bo::ids::tunerEnabled)->load(), 0.0f);
 
     e.updateTimer.timerCallback();
     EXPECT_EQ (counting->results, 1);
-    EXPECT_EQ (e.tunerComponent.get(), counting) << "the tuner display is kept for the next showing";
+    EXPECT_EQ (e.overlays.tunerComponent.get(), counting) << "the tuner display is kept for the next showing";
 }
 
 TEST_F (Editor, APendingSlotIsHighlightedUntilItsSwitchCompletes)

@@ -32,10 +32,12 @@ for _ in $(seq 1 600); do
     [ -n "$geometry" ] && break
     sleep 0.1
 done
-for _ in $(seq 1 30); do
+# The window shows at the framework's first size and takes the editor's a moment later (longer on
+# a loaded machine): wait up to a minute for the expected size, then for it to stay put a second.
+for _ in $(seq 1 60); do
     sleep 1
     latest=$(window_geometry)
-    [ "$latest" = "$geometry" ] && break
+    [ "$latest" = "$geometry" ] && [ "${latest%%+*}" = 988x715 ] && break
     geometry=$latest
 done
 xwd -root | convert xwd:- "$shot"

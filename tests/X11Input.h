@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <thread>
 
 /** A user's hand and eye on the X display the desktop tests run on: clicks and key presses through
@@ -32,37 +33,86 @@ namespace testutil::x11
 
     inline void pause (int ms) { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); }
 
-    /** Moves the pointer to the point and clicks the left button, with Ctrl held when asked. */
-    inline bool click (int x, int y, bool withCtrl = false)
+    /** Moves the pointer to the point (and waits a moment, as a hand does before it clicks). */
+    inline bool move (int x, int y)
     {
         return withDisplay ([&] (Display* d)
         {
-            const auto ctrl = XKeysymToKeycode (d, XK_Control_L);
+            XTestFakeMotionEvent (d, DefaultScreen (d), x, y, CurrentTime);
+            XSync (d, False);
+            pause (50);
+        });
+    }
+
+    /** Presses (down) or releases a mouse button where the pointer is. */
+    inline bool button (unsigned int which, bool down)
+    {
+        return withDisplay ([&] (Display* d) { XTestFakeButtonEvent (d, which, down ? True : False, CurrentTime); });
+    }
+
+    /** Moves the pointer to the point and clicks a mouse button there `clicks` times (a double
+        click is two), with the keys given (XK_Control_L, XK_Alt_L, ...) held around the clicks. */
+    inline bool clickWith (int x, int y, unsigned int which, int clicks, std::initializer_list<KeySym> held)
+    {
+        return withDisplay ([&] (Display* d)
+        {
             XTestFakeMotionEvent (d, DefaultScreen (d), x, y, CurrentTime);
             XSync (d, False);
             pause (50);
 
-            if (withCtrl)
-                XTestFakeKeyEvent (d, ctrl, True, CurrentTime);
+            for (auto key : held)
+                XTestFakeKeyEvent (d, XKeysymToKeycode (d, key), True, CurrentTime);
 
-            XTestFakeButtonEvent (d, 1, True, CurrentTime);
-            XSync (d, False);
-            pause (20);
-            XTestFakeButtonEvent (d, 1, False, CurrentTime);
+            for (int i = 0; i < clicks; ++i)
+            {
+                if (i > 0)
+                    pause (80);
 
-            if (withCtrl)
-                XTestFakeKeyEvent (d, ctrl, False, CurrentTime);
+                XTestFakeButtonEvent (d, which, True, CurrentTime);
+                XSync (d, False);
+                pause (20);
+                XTestFakeButtonEvent (d, which, False, CurrentTime);
+                XSync (d, False);
+            }
+
+            for (auto key : held)
+                XTestFakeKeyEvent (d, XKeysymToKeycode (d, key), False, CurrentTime);
         });
     }
 
-    inline bool pressEscape()
+    /** Moves the pointer to the point and clicks the left button, with Ctrl held when asked. */
+    inline bool click (int x, int y, bool withCtrl = false)
     {
-        return withDisplay ([] (Display* d)
+        return withCtrl ? clickWith (x, y, 1, 1, { XK_Control_L }) : clickWith (x, y, 1, 1, {});
+    }
+
+    /** Presses and releases one key. */
+    inline bool pressKey (KeySym key)
+    {
+        return withDisplay ([key] (Display* d)
         {
-            const auto code = XKeysymToKeycode (d, XK_Escape);
+            const auto code = XKeysymToKeycode (d, key);
             XTestFakeKeyEvent (d, code, True, CurrentTime);
             XTestFakeKeyEvent (d, code, False, CurrentTime);
         });
+    }
+
+    inline bool pressEscape() { return pressKey (XK_Escape); }
+
+    /** Types letters and digits, one key at a time, as a person types them. */
+    inline bool typeText (const char* text)
+    {
+        for (auto* c = text; *c != 0; ++c)
+        {
+            const char name[2] = { *c, 0 };
+
+            if (! pressKey (XStringToKeysym (name)))
+                return false;
+
+            pause (40);
+        }
+
+        return true;
     }
 
     /** The brightness (red + green + blue) of a screen point; -1 without a display. */

@@ -11,6 +11,14 @@
     on the screen with the window manager's frame. */
 namespace hosttest
 {
+    /** The whole screen's area. */
+    inline juce::Rectangle<int> rootArea (Display* display)
+    {
+        XWindowAttributes attributes {};
+        XGetWindowAttributes (display, DefaultRootWindow (display), &attributes);
+        return { 0, 0, attributes.width, attributes.height };
+    }
+
     /** The whole screen as an image, read from the X server. */
     inline juce::Image grabScreen()
     {
@@ -20,18 +28,17 @@ namespace hosttest
             return {};
 
         const auto root = DefaultRootWindow (display);
-        XWindowAttributes attributes {};
-        XGetWindowAttributes (display, root, &attributes);
-        auto* xImage = XGetImage (display, root, 0, 0, (unsigned int) attributes.width, (unsigned int) attributes.height,
+        const auto screen = rootArea (display);
+        auto* xImage = XGetImage (display, root, 0, 0, (unsigned int) screen.getWidth(), (unsigned int) screen.getHeight(),
                                   AllPlanes, ZPixmap);
         juce::Image image;
 
         if (xImage != nullptr)
         {
-            image = juce::Image (juce::Image::RGB, attributes.width, attributes.height, false);
+            image = juce::Image (juce::Image::RGB, screen.getWidth(), screen.getHeight(), false);
 
-            for (int y = 0; y < attributes.height; ++y)
-                for (int x = 0; x < attributes.width; ++x)
+            for (int y = 0; y < screen.getHeight(); ++y)
+                for (int x = 0; x < screen.getWidth(); ++x)
                     image.setPixelAt (x, y, juce::Colour ((juce::uint32) XGetPixel (xImage, x, y) | 0xff000000u));
 
             XDestroyImage (xImage);
@@ -120,5 +127,119 @@ namespace hosttest
 
         XCloseDisplay (display);
         return found;
+    }
+
+    namespace detail
+    {
+        /** The viewable windows below a window, depth first (a window manager puts each client
+            window into a frame of its own), each with its name and whether it bypasses the window
+            manager (menus and tooltips do). */
+        template <typename Visit>
+        void visitViewable (Display* display, Window window, int depth, Visit&& visit)
+        {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+
+            if (depth > 4 || XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+                return;
+
+            for (unsigned int i = 0; i < count; ++i)
+            {
+                XWindowAttributes attributes {};
+
+                if (XGetWindowAttributes (display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+                    continue;
+
+                // The framework writes titles as UTF-8 text, which XFetchName does not return.
+                XTextProperty title {};
+                juce::String name;
+
+                if (XGetWMName (display, children[i], &title) != 0 && title.value != nullptr)
+                {
+                    name = juce::String::fromUTF8 (reinterpret_cast<const char*> (title.value), (int) title.nitems);
+                    XFree (title.value);
+                }
+
+                visit (children[i], name, depth == 0 && attributes.override_redirect,
+                       juce::Rectangle<int> (attributes.x, attributes.y, attributes.width, attributes.height));
+
+                visitViewable (display, children[i], depth + 1, visit);
+            }
+
+            if (children != nullptr)
+                XFree (children);
+        }
+    }
+
+    /** The first viewable window of that title on the screen (a host's or a plug-in's), 0 when
+        none shows. */
+    inline unsigned long windowNamed (const juce::String& title)
+    {
+        auto* display = XOpenDisplay (nullptr);
+
+        if (display == nullptr)
+            return 0;
+
+        unsigned long found = 0;
+        detail::visitViewable (display, DefaultRootWindow (display), 0, [&] (Window w, const juce::String& name, bool, juce::Rectangle<int>)
+        {
+            if (found == 0 && name == title)
+                found = (unsigned long) w;
+        });
+
+        XCloseDisplay (display);
+        return found;
+    }
+
+    /** How many tooltips show: windows on the screen without a title that bypass the window
+        manager (a drop-down list does too, but is titled "menu"; a window manager keeps a tiny one
+        off the screen). */
+    inline int tooltipsShowing()
+    {
+        auto* display = XOpenDisplay (nullptr);
+
+        if (display == nullptr)
+            return 0;
+
+        int count = 0;
+        detail::visitViewable (display, DefaultRootWindow (display), 0, [&] (Window, const juce::String& name, bool bypassesManager, juce::Rectangle<int> area)
+        {
+            if (bypassesManager && name.isEmpty() && area.getWidth() > 4 && area.getHeight() > 4 && area.getRight() > 0 && area.getBottom() > 0)
+                ++count;
+        });
+
+        XCloseDisplay (display);
+        return count;
+    }
+
+    /** The part of the screen windows may use: the window manager's work area, else the screen. */
+    inline juce::Rectangle<int> usableArea()
+    {
+        auto* display = XOpenDisplay (nullptr);
+
+        if (display == nullptr)
+            return {};
+
+        const auto root = DefaultRootWindow (display);
+        auto area = rootArea (display);
+
+        const auto atom = XInternAtom (display, "_NET_WORKAREA", True);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+
+        if (atom != 0 && XGetWindowProperty (display, root, atom, 0, 4, False, XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success
+            && count == 4 && format == 32)
+        {
+            const auto* v = reinterpret_cast<const long*> (data);
+            area = { (int) v[0], (int) v[1], (int) v[2], (int) v[3] };
+        }
+
+        if (data != nullptr)
+            XFree (data);
+
+        XCloseDisplay (display);
+        return area;
     }
 }

@@ -195,7 +195,6 @@ private:
 
     std::array<ShortDelay, 2> inputDelay;
     std::array<std::array<ShortDelay, 2>, numBands> dryBandDelay;
-    std::array<float, numBands> lastDrive { 1.0f, 1.0f, 1.0f };
     float appliedB = 1.0f;
 
     std::atomic<float> inputPeak { 0.0f }, outputPeak { 0.0f };

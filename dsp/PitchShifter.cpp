@@ -110,7 +110,6 @@ void PitchShifter::storeValue (juce::CharPointer_UTF8 rest, float value, bool no
     {
         juce::CharPointer_UTF8 text;
         bool operator== (const char* s) const noexcept { return text.compare (juce::CharPointer_ASCII (s)) == 0; }
-        bool operator!= (const char* s) const noexcept { return ! operator== (s); }
     };
 
     const Suffix suffix { rest };

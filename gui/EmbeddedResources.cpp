@@ -60,9 +60,4 @@ juce::Typeface::Ptr createDisplayTypeface()
                                                     (size_t) BinaryData::LeagueSpartanBold_otfSize);
 }
 
-juce::MemoryBlock getUiFontData()
-{
-    return { BinaryData::font_ttf, (size_t) BinaryData::font_ttfSize };
-}
-
 } // namespace bo::gui

@@ -37,7 +37,4 @@ juce::Typeface::Ptr createUiTypeface();
     product title in the header and the about panel. */
 juce::Typeface::Ptr createDisplayTypeface();
 
-/** The embedded UI font's bytes. */
-juce::MemoryBlock getUiFontData();
-
 } // namespace bo::gui

@@ -1,6 +1,7 @@
 #include "gui/SvgIconButton.h"
 
 #include "gui/boCustomLookAndFeel.h"
+#include "gui/FixedColours.h"
 
 #include <cmath>
 
@@ -52,8 +53,8 @@ void SvgIconButton::paintButton (juce::Graphics& g, bool isHighlighted, bool isD
     if (colouredIcon == nullptr || colouredIconColour != colour)
     {
         colouredIcon = icon->createCopy();
-        colouredIcon->replaceColour (juce::Colours::black, colour);
-        colouredIcon->replaceColour (juce::Colour (0xff1c274c), colour);
+        colouredIcon->replaceColour (colours::iconInk(), colour);
+        colouredIcon->replaceColour (colours::iconInkDarkBlue(), colour);
         colouredIconColour = colour;
     }
 
@@ -127,7 +128,7 @@ juce::Image renderSvgCursorImage (const void* svgData, size_t svgSize, int curso
     if (drawable == nullptr)
         return {};
 
-    drawable->replaceColour (juce::Colours::black, colour);
+    drawable->replaceColour (colours::iconInk(), colour);
 
     const auto m = juce::jmax (size.x, size.y);
     const auto side = juce::jmax (1, (int) std::ceil (m));

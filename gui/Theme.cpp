@@ -98,7 +98,7 @@ Theme& Theme::getInstance()
 void Theme::resetToDefaults()
 {
     static_cast<ThemePalette&> (*this) = ThemePalette();
-    parameterArtColour = juce::Colour (0xff969696);
+    parameterArtColour = Theme().parameterArtColour;
 }
 
 juce::File Theme::getDefaultFile()

@@ -2,6 +2,7 @@
 
 #include "gui/CallOut.h"
 #include "gui/EmbeddedResources.h"
+#include "gui/FixedColours.h"
 
 #include <cmath>
 
@@ -420,8 +421,8 @@ juce::Label* boCustomLookAndFeel::createComboBoxTextBox (juce::ComboBox& box)
     label->setJustificationType (juce::Justification::centred);
     label->setEditable (false);
     label->setColour (juce::Label::textColourId, box.findColour (juce::ComboBox::textColourId));
-    label->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
-    label->setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
+    label->setColour (juce::Label::backgroundColourId, bo::gui::colours::none());
+    label->setColour (juce::Label::outlineColourId, bo::gui::colours::none());
 
     const auto i = trunc (4.0f * uiScale);
     label->setBorderSize ({ i, 2 * i, 0, 0 });

@@ -3,6 +3,7 @@
 // invisible text box that only shows while the value is edited.
 
 #include "gui/boCustomLookAndFeel.h"
+#include "gui/FixedColours.h"
 
 namespace
 {
@@ -259,11 +260,11 @@ juce::Label* boCustomLookAndFeel::createSliderTextBox (juce::Slider& slider)
     label->setColour (Label::outlineColourId, outlineColour.withAlpha (0.0f));
     label->setColour (Label::textWhenEditingColourId, textColour);
     label->setColour (Label::backgroundWhenEditingColourId, backgroundColour);
-    label->setColour (Label::outlineWhenEditingColourId, juce::Colours::transparentBlack);
+    label->setColour (Label::outlineWhenEditingColourId, bo::gui::colours::none());
     label->setColour (TextEditor::textColourId, textColour);
     label->setColour (TextEditor::backgroundColourId, backgroundColour);
     label->setColour (TextEditor::highlightColourId, fillColour);
-    label->setColour (TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    label->setColour (TextEditor::outlineColourId, bo::gui::colours::none());
 
     label->onEditorShow = [label]
     {

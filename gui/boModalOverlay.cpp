@@ -1,4 +1,5 @@
 #include "gui/boModalOverlay.h"
+#include "gui/FixedColours.h"
 
 std::unique_ptr<boModalOverlay> boModalOverlay::create()
 {
@@ -94,7 +95,7 @@ void boModalOverlay::visibilityChanged()
 
 void boModalOverlay::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black.withAlpha (0.85f));
+    g.fillAll (bo::gui::colours::modalShade());
 }
 
 void boModalOverlay::resized()

@@ -4,6 +4,7 @@
 #include "gui/art/ScreenColourPicker.h"
 #include "gui/CallOut.h"
 #include "gui/boCustomLookAndFeel.h"
+#include "gui/FixedColours.h"
 
 namespace bo::gui
 {
@@ -123,7 +124,7 @@ void ColourRow::updateSwatch()
 {
     const auto brightness = (float) juce::jmax (colour.getRed(), colour.getGreen(), colour.getBlue()) / 255.0f;
     swatch.setColour (juce::TextButton::buttonColourId, colour);
-    swatch.setColour (juce::TextButton::textColourOffId, brightness > 0.5f ? juce::Colours::black : juce::Colours::white);
+    swatch.setColour (juce::TextButton::textColourOffId, brightness > 0.5f ? colours::textOnBright() : colours::textOnDark());
     swatch.setButtonText (colour.toDisplayString (false));
 }
 

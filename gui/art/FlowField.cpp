@@ -261,7 +261,6 @@ namespace lanes
     using I4 = std::int32_t __attribute__ ((vector_size (16)));
     using D4 = double __attribute__ ((vector_size (32)));
 
-    inline F4 splat (float v) noexcept            { return F4 { v, v, v, v }; }
     inline F4 toFloat (I4 v) noexcept             { return __builtin_convertvector (v, F4); }
     inline I4 truncated (F4 v) noexcept           { return __builtin_convertvector (v, I4); }
     inline bool any (I4 mask) noexcept            { return (mask[0] | mask[1] | mask[2] | mask[3]) != 0; }

@@ -1,6 +1,7 @@
 #include "gui/art/ScreenColourPicker.h"
 
 #include "gui/art/X11ScreenCapture.h"
+#include "gui/FixedColours.h"
 
 #include <vector>
 
@@ -73,7 +74,7 @@ juce::Colour ColorPickerOverlay::colourAt (juce::Point<int> desktopPoint) const
     if (image.isValid() && image.getBounds().contains (p))
         return image.getPixelAt (p.x, p.y);
 
-    return juce::Colour (0xff808080);
+    return colours::offScreen();
 }
 
 juce::Point<int> ColorPickerOverlay::previewPosition (juce::Point<int> mouse, juce::Rectangle<int> overlayBounds)
@@ -91,7 +92,7 @@ juce::Point<int> ColorPickerOverlay::previewPosition (juce::Point<int> mouse, ju
 
 void ColorPickerOverlay::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::transparentBlack);
+    g.fillAll (colours::none());
 
     if (image.isValid())
         g.drawImageAt (image, 0, 0);
@@ -104,25 +105,25 @@ void ColorPickerOverlay::paintMarks (juce::Graphics& g, juce::Point<int> m) cons
     const auto colour = colourAt (localPointToGlobal (m));
     const auto mx = (float) m.x, my = (float) m.y;
 
-    for (auto [shade, thickness] : { std::pair { juce::Colours::white, 2.0f }, std::pair { juce::Colours::black, 1.0f } })
+    for (auto [shade, thickness] : { std::pair { colours::pickerLight(), 2.0f }, std::pair { colours::pickerDark(), 1.0f } })
     {
         g.setColour (shade);
         g.drawLine (mx - 15.0f, my, mx + 15.0f, my, thickness);
         g.drawLine (mx, my - 15.0f, mx, my + 15.0f, thickness);
     }
 
-    for (auto [shade, thickness] : { std::pair { juce::Colours::white, 2.0f }, std::pair { juce::Colours::black, 1.0f } })
+    for (auto [shade, thickness] : { std::pair { colours::pickerLight(), 2.0f }, std::pair { colours::pickerDark(), 1.0f } })
     {
         g.setColour (shade);
         g.drawEllipse (mx - 10.0f, my - 10.0f, 20.0f, 20.0f, thickness);
     }
 
     const auto p = previewPosition (m, getLocalBounds());
-    g.setColour (juce::Colours::white);
+    g.setColour (colours::pickerLight());
     g.fillRect (p.x - 2, p.y - 2, 64, 88);
     g.setColour (colour);
     g.fillRect (p.x, p.y, 60, 60);
-    g.setColour (juce::Colours::black);
+    g.setColour (colours::pickerDark());
     g.setFont (12.0f);
     g.drawText (colour.toDisplayString (false), p.x, p.y + 60, 60, 24, juce::Justification::centred, true);
 }

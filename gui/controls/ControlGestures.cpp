@@ -1,5 +1,6 @@
 #include "ControlGestures.h"
 
+#include "gui/FixedColours.h"
 #include "gui/SvgIconButton.h"
 
 namespace bo::gui::gestures
@@ -13,7 +14,7 @@ juce::MouseCursor pinchCursor()
     {
         const auto svg = getIconSvg (Icon::pinch);
         return renderSvgCursorImage (svg.toRawUTF8(), svg.getNumBytesAsUTF8(), 42,
-                                     juce::Colours::black, juce::Colours::black);
+                                     colours::cursor(), colours::cursor());
     }();
 
     if (! image.isValid())

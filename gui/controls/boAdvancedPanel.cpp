@@ -1,6 +1,7 @@
 #include "boAdvancedPanel.h"
 
 #include "gui/boCustomLookAndFeel.h"
+#include "gui/FixedColours.h"
 
 namespace bo
 {
@@ -29,8 +30,7 @@ int boAdvancedPanel::scaled (float designUnits) const
 void boAdvancedPanel::paint (juce::Graphics& g)
 {
     const auto* lnf = getCustomLookAndFeel();
-    const ThemePalette defaults;
-    const ThemePalette& palette = lnf != nullptr ? static_cast<const ThemePalette&> (*lnf) : defaults;
+    const auto& palette = gui::paletteOf (lnf);
     const auto w = getWidth(), h = getHeight();
 
     g.fillAll (palette.backgroundColour);
@@ -63,8 +63,7 @@ void boAdvancedPanel::paintOverChildren (juce::Graphics& g)
         return;
 
     const auto* lnf = getCustomLookAndFeel();
-    const ThemePalette defaults;
-    const ThemePalette& palette = lnf != nullptr ? static_cast<const ThemePalette&> (*lnf) : defaults;
+    const auto& palette = gui::paletteOf (lnf);
     g.fillAll (palette.disabledOverlayColour.withAlpha (boCustomLookAndFeel::limitAlpha (palette.disabledOverlayAlpha)));
 }
 

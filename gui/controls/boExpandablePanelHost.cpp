@@ -1,6 +1,7 @@
 #include "boExpandablePanelHost.h"
 
 #include "gui/boCustomLookAndFeel.h"
+#include "gui/FixedColours.h"
 
 namespace bo
 {
@@ -63,7 +64,7 @@ void boExpandablePanelHost::DarkeningOverlay::paint (juce::Graphics& g)
     if (const auto hole = panelArea(); ! hole.isEmpty())
         area.addRectangle (hole);
 
-    g.setColour (juce::Colours::black.withAlpha (0.6f));
+    g.setColour (gui::colours::dimmingShade());
     g.fillPath (area);
 }
 

@@ -1,6 +1,7 @@
 #include "boFileLabelButton.h"
 
 #include "gui/boCustomLookAndFeel.h"
+#include "gui/FixedColours.h"
 
 void boFileLabelButton::setRandomizable (bool shouldBeRandomizable)
 {
@@ -38,12 +39,12 @@ void boFileLabelButton::mouseUp (const juce::MouseEvent& e)
 void boFileLabelButton::paintButton (juce::Graphics& g, bool isHighlighted, bool isDown)
 {
     auto* lnf = dynamic_cast<boCustomLookAndFeel*> (&getLookAndFeel());
-    const auto accent = lnf != nullptr ? lnf->randomizableColour : juce::Colour (0xff007fff);
+    const auto accent = lnf != nullptr ? lnf->randomizableColour : bo::gui::colours::withoutLookAndFeel::lockMark();
     const auto bounds = getLocalBounds();
     const auto hasLockProperty = getProperties().contains ("randomizable");
     const auto body = hasLockProperty ? bounds.withTrimmedLeft (4).withTrimmedTop (4) : bounds;
 
-    auto bodyColour = findColour (0x1000300);
+    auto bodyColour = findColour (bodyColourId);
 
     if (isDown)
         bodyColour = bodyColour.darker (0.2f);
@@ -60,7 +61,7 @@ void boFileLabelButton::paintButton (juce::Graphics& g, bool isHighlighted, bool
         g.fillRect (bounds.withWidth (2));
     }
 
-    g.setColour (findColour (0x1000301).withMultipliedAlpha (isEnabled() ? 1.0f : 0.5f));
+    g.setColour (findColour (textColourId).withMultipliedAlpha (isEnabled() ? 1.0f : 0.5f));
     g.setFont (hasCustomFont ? customFont : (lnf != nullptr ? lnf->getScaledFont() : getLookAndFeel().getTextButtonFont (*this, getHeight())));
     g.drawFittedText (getButtonText(), body.reduced (4, 0), juce::Justification::centred, 1, 0.9f);
 }

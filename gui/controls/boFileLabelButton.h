@@ -6,12 +6,18 @@
 /** A text button that shows a file's name (the test audio player's loaded file) and reports right
     clicks instead of clicking, so its owner can lock the file against randomisation. While it is
     unlocked and has the property "randomizable", the lock mark runs along its top and left edges
-    and its body sits 4 pixels in from them. Body colour: colour id 0x1000300; text colour:
-    0x1000301 (the owner sets them from the theme). */
+    and its body sits 4 pixels in from them. Body and text colours: the colour ids below (the
+    owner sets them from the theme). */
 class boFileLabelButton : public juce::TextButton
 {
 public:
     boFileLabelButton() = default;
+
+    enum ColourIds
+    {
+        bodyColourId = 0x1000300,
+        textColourId = 0x1000301
+    };
 
     std::function<void()> onRightClick;
     bool randomizable = true;

@@ -1,6 +1,7 @@
 #include "boLevelMeter.h"
 
 #include "gui/boCustomLookAndFeel.h"
+#include "gui/FixedColours.h"
 
 namespace bo
 {
@@ -37,14 +38,14 @@ void boLevelMeter::paint (juce::Graphics& g)
     auto* lnf = dynamic_cast<boCustomLookAndFeel*> (&getLookAndFeel());
     const auto bounds = getLocalBounds().toFloat();
 
-    g.setColour (lnf != nullptr ? lnf->meterBkgColour : juce::Colour (0xff333333));
+    g.setColour (lnf != nullptr ? lnf->meterBkgColour : gui::colours::withoutLookAndFeel::meterBackground());
     g.fillRoundedRectangle (bounds, 1.0f);
 
     if (proportion <= 0.0f)
         return;
 
     const auto barHeight = juce::jmin (bounds.getHeight(), proportion * bounds.getHeight());
-    g.setColour (clipping ? juce::Colour (0xffff0000) : (lnf != nullptr ? lnf->fillColour : juce::Colour (0xff00cc88)));
+    g.setColour (clipping ? gui::colours::clipping() : (lnf != nullptr ? lnf->fillColour : gui::colours::withoutLookAndFeel::meterFill()));
     g.fillRoundedRectangle (bounds.withTop (bounds.getBottom() - barHeight), 1.0f);
 }
 

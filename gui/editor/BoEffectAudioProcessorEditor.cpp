@@ -4,6 +4,7 @@
 #include "core/BoEffectAudioProcessor.h"
 #include "core/SettingsManager.h"
 #include "gui/bindings/RandomizableEffectComponent.h"
+#include "gui/FixedColours.h"
 
 namespace
 {
@@ -119,7 +120,7 @@ BoEffectAudioProcessorEditor::BoEffectAudioProcessorEditor (BoEffectAudioProcess
         content.addAndMakeVisible (label);
         label->setFont (lookAndFeel.getScaledFont());
         label->setJustificationType (juce::Justification::centred);
-        label->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+        label->setColour (juce::Label::backgroundColourId, bo::gui::colours::none());
         label->setInterceptsMouseClicks (true, false);
         label->addMouseListener (this, false);
         label->setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -381,8 +382,8 @@ void BoEffectAudioProcessorEditor::setUpSlotRow()
     {
         button.setButtonText (text);
         button.setClickingTogglesState (false);
-        button.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
-        button.setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
+        button.setColour (juce::TextButton::buttonColourId, bo::gui::colours::none());
+        button.setColour (juce::TextButton::buttonOnColourId, bo::gui::colours::none());
         button.setColour (juce::TextButton::textColourOffId, lookAndFeel.textColour);
         button.setColour (juce::TextButton::textColourOnId, lookAndFeel.textColour);
         button.setTooltip (tooltip);

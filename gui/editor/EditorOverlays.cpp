@@ -7,6 +7,7 @@
 #include "gui/boCustomLookAndFeel.h"
 #include "gui/editor/ScreenFit.h"
 #include "gui/editor/X11WindowPlacement.h"
+#include "gui/FixedColours.h"
 #include "gui/views/boModulatorModal.h"
 
 namespace bo::gui
@@ -118,7 +119,7 @@ CallOutOverlay::CallOutOverlay()
 
 void CallOutOverlay::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colours::black.withAlpha (0.6f));
+    g.setColour (bo::gui::colours::dimmingShade());
 
     if (hole.getWidth() <= 0 || hole.getHeight() <= 0)
     {
@@ -201,7 +202,7 @@ void LooperOverlay::paint (juce::Graphics& g)
     switch (readState())
     {
         case 1:
-            g.setColour (juce::Colour (0xffff0000));
+            g.setColour (bo::gui::colours::recording());
             g.fillEllipse (cx - 175.0f, cy - 175.0f, 350.0f, 350.0f);
             break;
 
@@ -209,7 +210,7 @@ void LooperOverlay::paint (juce::Graphics& g)
         {
             juce::Path play;
             play.addTriangle (cx - 157.5f, cy - 175.0f, cx - 157.5f, cy + 175.0f, cx + 192.5f, cy);
-            g.setColour (juce::Colour (0xff008000));
+            g.setColour (bo::gui::colours::playing());
             g.fillPath (play);
             break;
         }
@@ -218,7 +219,7 @@ void LooperOverlay::paint (juce::Graphics& g)
         {
             juce::Path reverse;
             reverse.addTriangle (cx + 157.5f, cy - 175.0f, cx + 157.5f, cy + 175.0f, cx - 192.5f, cy);
-            g.setColour (juce::Colour (0xff0000ff));
+            g.setColour (bo::gui::colours::playingReversed());
             g.fillPath (reverse);
             break;
         }
@@ -237,7 +238,7 @@ void ModalBackground::mouseDown (const juce::MouseEvent& e)
 
 void ModalBackground::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black.withAlpha (0.85f));
+    g.fillAll (bo::gui::colours::modalShade());
 }
 
 void ThemeEditorSpot::mouseDoubleClick (const juce::MouseEvent& e)

@@ -13,28 +13,6 @@
 namespace bo::gui
 {
 
-PanelPlaceholder::PanelPlaceholder (boCustomLookAndFeel& lookAndFeelToUse, const juce::String& title)
-    : lookAndFeel (lookAndFeelToUse)
-{
-    setName (title);
-    setOpaque (false);
-}
-
-void PanelPlaceholder::paint (juce::Graphics& g)
-{
-    const auto s = lookAndFeel.uiScale;
-    const auto bounds = getLocalBounds();
-
-    g.setColour (lookAndFeel.groupBkgColour);
-    g.fillRect (bounds);
-    g.setColour (lookAndFeel.outlineColour);
-    g.drawRect (bounds, (int) juce::jmax (1.0f, lookAndFeel.borderThickness * s));
-
-    g.setColour (lookAndFeel.textColour);
-    g.setFont (lookAndFeel.getScaledFont());
-    g.drawText (getName(), bounds.reduced ((int) (8.0f * s), (int) (4.0f * s)), juce::Justification::topLeft, true);
-}
-
 int BottomSectionPanels::samplesWanted (const VisualiserDemand& demand) noexcept
 {
     const auto wanted = demand.displayMode == 0 ? demand.waveformLength * (demand.waveformSync ? 3 : 1) : demand.fftLength;

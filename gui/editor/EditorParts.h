@@ -16,7 +16,7 @@ class boCustomLookAndFeel;
     panels, the limiter panel, the visualiser, the background art and the theme editor. The shell
     places, binds and feeds them only through these interfaces; the factory functions below make
     the parts the editor uses (EditorParts.cpp), which is the one place to change when a part is
-    replaced. Until then a part is a labelled, empty place of the right size. Message thread only. */
+    replaced. Message thread only. */
 namespace bo::gui
 {
 
@@ -103,19 +103,5 @@ std::unique_ptr<ArtBackground> createArtBackground (boCustomLookAndFeel& lookAnd
 std::unique_ptr<juce::Component> createThemeEditorContent (boCustomLookAndFeel& lookAndFeel,
                                                            std::function<void()> onApplied,
                                                            std::function<void (const juce::String&)> onFolderChosen);
-
-/** The empty place of a part not built yet: its name on a group background with an outline. */
-class PanelPlaceholder : public RandomizableEffectComponent
-{
-public:
-    PanelPlaceholder (boCustomLookAndFeel& lookAndFeel, const juce::String& title);
-
-    void randomise() override {}
-    void resetToDefaults() override {}
-    void paint (juce::Graphics& g) override;
-
-private:
-    boCustomLookAndFeel& lookAndFeel;
-};
 
 } // namespace bo::gui

@@ -113,6 +113,24 @@ void TabContent::connectPanels (std::initializer_list<RandomizableEffectComponen
             panel->connectFromContext();
 }
 
+void TabContent::makeTwinPanels (TwinModulePanels& panels, const PanelContext& context, int twin)
+{
+    const juce::String suffix = twin == 0 ? "" : "2";
+    panels.compressor = std::make_unique<CompressorComponent> (context.withPrefix ("comp" + suffix));
+    panels.flanger = std::make_unique<FlangerComponent> (context.withPrefix ("flanger" + suffix));
+    panels.phaser = std::make_unique<PhaserComponent> (context.withPrefix ("phaser" + suffix));
+    panels.wah = std::make_unique<WahComponent> (context.withPrefix ("wah" + suffix));
+}
+
+void TabContent::bindTwinPanels (TwinModulePanels& panels, EffectChain& chain, int twin)
+{
+    const juce::String place = twin == 0 ? "pre " : "post ";
+    bindPanel (*panels.compressor, [&] { panels.compressor->attach (chain.getCompressor (twin)); }, place + "compressor");
+    bindPanel (*panels.flanger, [&] { panels.flanger->attach (chain.getFlanger (twin)); }, place + "flanger");
+    bindPanel (*panels.phaser, [&] { panels.phaser->attach (chain.getPhaser (twin)); }, place + "phaser");
+    bindPanel (*panels.wah, [&] { panels.wah->attach (chain.getWah (twin)); }, place + "wah");
+}
+
 int TabContent::scaled (float designUnits) const noexcept
 {
     return (int) (designUnits * (lookAndFeel != nullptr ? lookAndFeel->uiScale : 1.0f));
@@ -145,20 +163,14 @@ void PreTabContent::buildPanels (BoEffectAudioProcessor& processor)
     const auto context = panelContext (processor);
 
     noiseGate = std::make_unique<NoiseGateComponent> (context);
-    compressor = std::make_unique<CompressorComponent> (context.withPrefix ("comp"));
+    makeTwinPanels (*this, context, 0);
     pitchShifter = std::make_unique<PitchShifterComponent> (context);
-    flanger = std::make_unique<FlangerComponent> (context.withPrefix ("flanger"));
-    phaser = std::make_unique<PhaserComponent> (context.withPrefix ("phaser"));
-    wah = std::make_unique<WahComponent> (context.withPrefix ("wah"));
     testPlayer = std::make_unique<TestAudioPlayerComponent> (context);
     testGenerator = std::make_unique<TestAudioGeneratorComponent> (context);
 
     bindPanel (*noiseGate, [&] { noiseGate->attach (chain.getNoiseGate()); });
-    bindPanel (*compressor, [&] { compressor->attach (chain.getCompressor (0)); }, "pre compressor");
+    bindTwinPanels (*this, chain, 0);
     bindPanel (*pitchShifter, [&] { pitchShifter->attach (chain.getPitchShifter()); });
-    bindPanel (*flanger, [&] { flanger->attach (chain.getFlanger (0)); }, "pre flanger");
-    bindPanel (*phaser, [&] { phaser->attach (chain.getPhaser (0)); }, "pre phaser");
-    bindPanel (*wah, [&] { wah->attach (chain.getWah (0)); }, "pre wah");
     bindPanel (*testPlayer, [&] { testPlayer->attach (&chain.getTestPlayer(), context.tree); });
 
     if (playerParameterMenuCallback != nullptr)
@@ -333,19 +345,13 @@ void PostTabContent::buildPanels (BoEffectAudioProcessor& processor)
     auto& chain = processor.getEffectChain();
     const auto context = panelContext (processor);
 
-    compressor = std::make_unique<CompressorComponent> (context.withPrefix ("comp2"));
-    flanger = std::make_unique<FlangerComponent> (context.withPrefix ("flanger2"));
-    phaser = std::make_unique<PhaserComponent> (context.withPrefix ("phaser2"));
-    wah = std::make_unique<WahComponent> (context.withPrefix ("wah2"));
+    makeTwinPanels (*this, context, 1);
     tremolo = std::make_unique<TremoloComponent> (context);
     reverb = std::make_unique<ReverbComponent> (context);
     delay = std::make_unique<DelayComponent> (context);
     output = std::make_unique<OutputComponent> (context);
 
-    bindPanel (*compressor, [&] { compressor->attach (chain.getCompressor (1)); }, "post compressor");
-    bindPanel (*flanger, [&] { flanger->attach (chain.getFlanger (1)); }, "post flanger");
-    bindPanel (*phaser, [&] { phaser->attach (chain.getPhaser (1)); }, "post phaser");
-    bindPanel (*wah, [&] { wah->attach (chain.getWah (1)); }, "post wah");
+    bindTwinPanels (*this, chain, 1);
     bindPanel (*tremolo, [&] { tremolo->attach (chain.getTremolo()); });
     bindPanel (*reverb, [&] { reverb->attach (chain.getReverb()); });
     bindPanel (*delay, [&] { delay->attach (chain.getDelay()); });

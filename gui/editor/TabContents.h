@@ -30,8 +30,21 @@ class BoEffectAudioProcessor;
 class boCustomLookAndFeel;
 class boModulationManager;
 
+namespace bo { class EffectChain; }
+
 namespace bo::gui
 {
+
+/** The panels of the chain's twin modules, which the Pre tab (the first of each pair: prefixes
+    "comp", "flanger", "phaser", "wah", titles "pre compressor", ...) and the Post tab (the second:
+    "comp2", ..., "post compressor", ...) both hold. */
+struct TwinModulePanels
+{
+    std::unique_ptr<CompressorComponent> compressor;
+    std::unique_ptr<FlangerComponent> flanger;
+    std::unique_ptr<PhaserComponent> phaser;
+    std::unique_ptr<WahComponent> wah;
+};
 
 /** Common part of the three tab contents (Pre, Tone, Post): a transparent component that takes no
     clicks itself (its panels do), whose panels are created once, when the editor asks for them.
@@ -89,6 +102,13 @@ protected:
     /** The later steps from each panel's context (setRandomization first), in the order given. */
     static void connectPanels (std::initializer_list<RandomizableEffectComponent*> order);
 
+    /** Makes the twin panels of the chain's pair `twin` (0 Pre, 1 Post) with their prefixes. */
+    static void makeTwinPanels (TwinModulePanels& panels, const PanelContext& context, int twin);
+
+    /** Binds the twin panels to the chain's effects of pair `twin`, titled "pre ..." or "post ...",
+        in the order compressor, flanger, phaser, wah. */
+    void bindTwinPanels (TwinModulePanels& panels, EffectChain& chain, int twin);
+
     /** Design units times the UI scale, truncated. */
     int scaled (float designUnits) const noexcept;
 
@@ -98,7 +118,8 @@ protected:
 
 /** The Pre tab: noise gate, compressor, flanger, phaser, wah, pitch shifter, test player and test
     signal generator, in three rows. */
-class PreTabContent : public TabContent
+class PreTabContent : public TabContent,
+                      public TwinModulePanels
 {
 public:
     using TabContent::TabContent;
@@ -113,10 +134,6 @@ public:
 
     std::function<void (juce::RangedAudioParameter*, juce::Point<int>)> playerParameterMenuCallback;
     std::unique_ptr<NoiseGateComponent> noiseGate;
-    std::unique_ptr<CompressorComponent> compressor;
-    std::unique_ptr<FlangerComponent> flanger;
-    std::unique_ptr<PhaserComponent> phaser;
-    std::unique_ptr<WahComponent> wah;
     std::unique_ptr<PitchShifterComponent> pitchShifter;
     std::unique_ptr<TestAudioPlayerComponent> testPlayer;
     std::unique_ptr<TestAudioGeneratorComponent> testGenerator;
@@ -167,16 +184,13 @@ protected:
 };
 
 /** The Post tab: second compressor, flanger, phaser and wah, tremolo, reverb, delay and output. */
-class PostTabContent : public TabContent
+class PostTabContent : public TabContent,
+                       public TwinModulePanels
 {
 public:
     using TabContent::TabContent;
     ~PostTabContent() override;
 
-    std::unique_ptr<CompressorComponent> compressor;
-    std::unique_ptr<FlangerComponent> flanger;
-    std::unique_ptr<PhaserComponent> phaser;
-    std::unique_ptr<WahComponent> wah;
     std::unique_ptr<TremoloComponent> tremolo;
     std::unique_ptr<ReverbComponent> reverb;
     std::unique_ptr<DelayComponent> delay;

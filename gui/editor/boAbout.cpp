@@ -3,6 +3,7 @@
 #include "SiteLinks.h"
 #include "gui/EmbeddedResources.h"
 #include "gui/boCustomLookAndFeel.h"
+#include "gui/FixedColours.h"
 
 namespace
 {
@@ -13,9 +14,9 @@ namespace
     void setImages (juce::ImageButton& button, const juce::Image& normal, const juce::Image& over)
     {
         button.setImages (false, true, true,
-                          normal, 1.0f, juce::Colours::transparentBlack,
-                          over, 1.0f, juce::Colours::transparentBlack,
-                          over, 1.0f, juce::Colours::transparentBlack, 0.0f);
+                          normal, 1.0f, bo::gui::colours::none(),
+                          over, 1.0f, bo::gui::colours::none(),
+                          over, 1.0f, bo::gui::colours::none(), 0.0f);
     }
 }
 
@@ -60,7 +61,7 @@ juce::Image boAbout::makeChatIcon (juce::Colour colour)
     {
         if (auto drawable = juce::Drawable::createFromSVG (*xml))
         {
-            drawable->replaceColour (juce::Colours::black, colour);
+            drawable->replaceColour (bo::gui::colours::iconInk(), colour);
             juce::Graphics g (image);
             drawable->drawWithin (g, image.getBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
         }
@@ -77,10 +78,11 @@ boAbout::boAbout (boCustomLookAndFeel* lookAndFeelToUse)
       versionAddress (bo::links::versionFile),
       localVersion (JucePlugin_VersionString)
 {
-    const auto fill = lookAndFeel != nullptr ? lookAndFeel->fillColour : juce::Colour (0xffff7f00);
-    const auto text = lookAndFeel != nullptr ? lookAndFeel->textColour : juce::Colours::black;
-    const auto muted = lookAndFeel != nullptr ? lookAndFeel->sliderTrackColour : juce::Colours::darkgrey;
-    const auto accent = lookAndFeel != nullptr ? lookAndFeel->randomizableColour : juce::Colours::blue;
+    const auto& palette = bo::gui::paletteOf (lookAndFeel);
+    const auto fill = palette.fillColour;
+    const auto text = palette.textColour;
+    const auto muted = palette.sliderTrackColour;
+    const auto accent = palette.randomizableColour;
 
     const auto setUpLabel = [this] (juce::Label& label, const juce::String& textToShow, juce::Justification justification,
                                     juce::Colour colour)
@@ -216,8 +218,9 @@ void boAbout::buttonClicked (juce::Button* button)
 
 void boAbout::paint (juce::Graphics& g)
 {
-    g.fillAll (lookAndFeel != nullptr ? lookAndFeel->backgroundColour : juce::Colours::lightgrey);
-    g.setColour (lookAndFeel != nullptr ? lookAndFeel->outlineColour : juce::Colours::black);
+    const auto& palette = bo::gui::paletteOf (lookAndFeel);
+    g.fillAll (palette.backgroundColour);
+    g.setColour (palette.outlineColour);
     g.drawRect (getLocalBounds(), 1);
 }
 

@@ -8,6 +8,7 @@
 #include "gui/EmbeddedResources.h"
 #include "gui/boCustomLookAndFeel.h"
 #include "gui/boDesktopTooltip.h"
+#include "gui/FixedColours.h"
 
 #include <cmath>
 
@@ -89,7 +90,7 @@ boHeader::boHeader (boCustomLookAndFeel* lookAndFeelToUse)
     inputGainSlider.setTextValueSuffix (" dB");
     inputGainSlider.setComponentID ({});
     inputGainSlider.setTooltip ("Input gain - adjusts the signal level entering the effect chain");
-    inputGainSlider.setMouseCursor (bo::gui::createSvgCursor (bo::gui::Icon::pinch, 42, 21, 21, juce::Colours::black, juce::Colours::black));
+    inputGainSlider.setMouseCursor (bo::gui::createSvgCursor (bo::gui::Icon::pinch, 42, 21, 21, bo::gui::colours::cursor(), bo::gui::colours::cursor()));
     addAndMakeVisible (inputGainSlider);
 
     addAndMakeVisible (inputMeter);
@@ -450,7 +451,7 @@ void boHeader::paint (juce::Graphics& g)
         titleFontHeight = 56.0f * s;
     }
 
-    g.setColour (lookAndFeel != nullptr ? lookAndFeel->fillColour : juce::Colour (0xffff7f00));
+    g.setColour (bo::gui::paletteOf (lookAndFeel).fillColour);
     g.setFont (titleFont);
     g.drawText ("vellicor v2", juce::Rectangle<int> (getWidth() - truncated (800.0f * s) - m, truncated (-7.0f * s),
                                                      truncated (800.0f * s), truncated (64.0f * s)),

@@ -1,6 +1,7 @@
 #include "boHeader.h"
 
 #include "gui/boCustomLookAndFeel.h"
+#include "gui/FixedColours.h"
 
 namespace
 {
@@ -10,7 +11,7 @@ namespace
 boHeader::SettingsPanel::SettingsPanel (boCustomLookAndFeel* lookAndFeelToUse)
     : lookAndFeel (lookAndFeelToUse)
 {
-    const auto text = lookAndFeel != nullptr ? lookAndFeel->textColour : juce::Colours::black;
+    const auto text = bo::gui::paletteOf (lookAndFeel).textColour;
 
     const auto setUpToggle = [this] (juce::ToggleButton& toggle, const juce::String& name, const juce::String& tooltip)
     {
@@ -136,8 +137,9 @@ void boHeader::SettingsPanel::paint (juce::Graphics& g)
     const auto s = lookAndFeel != nullptr ? lookAndFeel->uiScale : 1.0f;
     const auto border = lookAndFeel != nullptr ? lookAndFeel->borderThickness : 1.0f;
 
-    g.fillAll (lookAndFeel != nullptr ? lookAndFeel->backgroundColour : juce::Colours::lightgrey);
-    g.setColour (lookAndFeel != nullptr ? lookAndFeel->outlineColour : juce::Colours::black);
+    const auto& palette = bo::gui::paletteOf (lookAndFeel);
+    g.fillAll (palette.backgroundColour);
+    g.setColour (palette.outlineColour);
     g.drawRect (getLocalBounds(), (int) juce::jmax (s * border, 1.0f));
 }
 

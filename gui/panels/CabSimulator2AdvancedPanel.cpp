@@ -1,6 +1,7 @@
 #include "CabSimulator2AdvancedPanel.h"
 
 #include "blocks/ParameterIds.h"
+#include "gui/FixedColours.h"
 
 namespace bo::gui
 {
@@ -127,8 +128,7 @@ void CabSimulator2AdvancedPanel::resized()
 
 void CabSimulator2AdvancedPanel::paint (juce::Graphics& g)
 {
-    const ThemePalette defaults;
-    const ThemePalette& palette = lookAndFeel != nullptr ? static_cast<const ThemePalette&> (*lookAndFeel) : defaults;
+    const auto& palette = paletteOf (lookAndFeel);
     const auto w = getWidth(), h = getHeight();
     g.fillAll (palette.backgroundColour);
 

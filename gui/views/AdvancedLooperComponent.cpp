@@ -4,6 +4,7 @@
 #include "core/SettingsManager.h"
 #include "dsp/AdvancedLooper.h"
 #include "gui/boCustomLookAndFeel.h"
+#include "gui/FixedColours.h"
 
 namespace bo::gui
 {
@@ -13,9 +14,7 @@ namespace aid = bo::ids::advancedLooper;
 AdvancedLooperComponent::AdvancedLooperComponent (boCustomLookAndFeel& editorLookAndFeel)
     : waveform (editorLookAndFeel), lnf (editorLookAndFeel)
 {
-    group.setText ("looper");
-    group.setTextLabelPosition (juce::Justification::centredLeft);
-    addAndMakeVisible (group);
+    setUpLooperFrame (*this, group, juce::Justification::centredLeft, timeLabel);
 
     wireTriggerButtons ({ { &recordButton,       symbols::record(),  "Record on active slot",           aid::record },
                           { &playButton,         symbols::play(),    "Play active slot",                aid::play },
@@ -66,10 +65,6 @@ AdvancedLooperComponent::AdvancedLooperComponent (boCustomLookAndFeel& editorLoo
     linkButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     linkButton.setClickingTogglesState (true);
     linkButton.setTooltip ("Link: sync all slots to slot 1's length and transport");
-
-    timeLabel.setText ("0:00 / 0:00", juce::dontSendNotification);
-    timeLabel.setMinimumHorizontalScale (1.0f);
-    timeLabel.setJustificationType (juce::Justification::centredRight);
 
     // No tags, not registered: group randomisation and reset never touch the loop gains.
     setUpGainKnob (mainGainKnob, "Main", "Main output gain for all loop slots");
@@ -174,8 +169,8 @@ void AdvancedLooperComponent::applyThemeColours()
     // The slot arrows read as plain arrows.
     for (auto* b : { &previousSlotButton, &nextSlotButton })
     {
-        b->setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
-        b->setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
+        b->setColour (juce::TextButton::buttonColourId, colours::none());
+        b->setColour (juce::TextButton::buttonOnColourId, colours::none());
         b->setColour (juce::TextButton::textColourOffId, track);
         b->setColour (juce::TextButton::textColourOnId, track);
     }
@@ -233,21 +228,12 @@ void AdvancedLooperComponent::timerCallback()
     const auto state = slot.transportState.load();
     const auto position = looper->getActiveSlotPositionSeconds();
     const auto length = looper->getSlotLengthSeconds (a);
-    timeLabel.setText (state == LoopTransportState::recording ? "REC " + formatTime (position)
-                                                             : formatTime (position) + " / " + formatTime (length),
-                       juce::dontSendNotification);
+    timeLabel.setText (transportTimeText (state == LoopTransportState::recording, position, length), juce::dontSendNotification);
 
-    LooperWaveformComponent::DisplayState display;
-    display.minValues = &slot.waveformMin;
-    display.maxValues = &slot.waveformMax;
-    display.numPoints = slot.waveformPointCount;
-    display.needsUpdate = slot.waveformDirty.load();
-    display.regionStart = slot.regionStart.load();
-    display.regionEnd = slot.regionEnd.load();
+    auto display = LooperWaveformComponent::DisplayState::ofTake (slot, state == LoopTransportState::playing,
+                                                                   state == LoopTransportState::recording,
+                                                                   state == LoopTransportState::reversed);
     display.playProgress = display.recordProgress = looper->getSlotProgress (a);
-    display.isPlaying = state == LoopTransportState::playing;
-    display.isRecording = state == LoopTransportState::recording;
-    display.isReversed = state == LoopTransportState::reversed;
     display.hasContent = slot.loopLength.load() > 0;
     display.lengthSeconds = length;
     display.loadProgress = looper->getSlotFillFraction (a);

@@ -1,5 +1,6 @@
 #include "GraphicEQCurveGraph.h"
 
+#include "gui/FixedColours.h"
 #include "gui/SvgIconButton.h"
 #include "gui/boCustomLookAndFeel.h"
 
@@ -65,12 +66,11 @@ namespace
     constexpr float curveHeightShare = 0.45f;   // the dB scale reaches 0.45 of the height above and below the centre
 
     // Colours when the graph has no look and feel.
-    const juce::Colour plainBackground (44, 44, 44);
 }
 
 GraphicEQCurveGraph::GraphicEQCurveGraph (boCustomLookAndFeel* lnf) : lookAndFeel (lnf)
 {
-    setMouseCursor (createSvgCursor (Icon::pen, 38, 19, 19, juce::Colours::black, juce::Colours::black));
+    setMouseCursor (createSvgCursor (Icon::pen, 38, 19, 19, colours::cursor(), colours::cursor()));
 }
 
 GraphicEQCurveGraph::~GraphicEQCurveGraph() = default;
@@ -137,7 +137,7 @@ void GraphicEQCurveGraph::paint (juce::Graphics& g)
     const auto area = getLocalBounds().toFloat();
     const auto w = area.getWidth(), h = area.getHeight();
 
-    g.setColour (lookAndFeel != nullptr ? lookAndFeel->graphBackgroundColour : plainBackground);
+    g.setColour (lookAndFeel != nullptr ? lookAndFeel->graphBackgroundColour : colours::withoutLookAndFeel::graphBackground());
     g.fillRect (area.withHeight (juce::jmax (0.0f, h - (float) labelHeight)));
 
     if (eq == nullptr)
@@ -161,7 +161,7 @@ void GraphicEQCurveGraph::paint (juce::Graphics& g)
     else
         displayRange = range;
 
-    const auto gridColour = lookAndFeel != nullptr ? lookAndFeel->graphGridColour : juce::Colours::grey;
+    const auto gridColour = lookAndFeel != nullptr ? lookAndFeel->graphGridColour : colours::withoutLookAndFeel::graphGrid();
     g.setColour (gridColour);
     g.drawHorizontalLine ((int) (area.getY() + h / 2.0f), area.getX(), area.getRight());
 
@@ -172,10 +172,10 @@ void GraphicEQCurveGraph::paint (juce::Graphics& g)
         const auto rate = eq->getSampleRate();
 
         if (analyserMode == 1 || analyserMode == 3)
-            eqgraph::drawSpectrum (g, area, preSpectrum.data(), rate, lookAndFeel != nullptr ? lookAndFeel->visualizerLeftColour : juce::Colours::cyan);
+            eqgraph::drawSpectrum (g, area, preSpectrum.data(), rate, lookAndFeel != nullptr ? lookAndFeel->visualizerLeftColour : colours::withoutLookAndFeel::graphPreSpectrum());
 
         if (analyserMode == 2 || analyserMode == 3)
-            eqgraph::drawSpectrum (g, area, postSpectrum.data(), rate, lookAndFeel != nullptr ? lookAndFeel->visualizerRightColour : juce::Colours::orange);
+            eqgraph::drawSpectrum (g, area, postSpectrum.data(), rate, lookAndFeel != nullptr ? lookAndFeel->visualizerRightColour : colours::withoutLookAndFeel::graphPostSpectrum());
     }
 
     juce::Path curve;
@@ -192,7 +192,7 @@ void GraphicEQCurveGraph::paint (juce::Graphics& g)
             curve.lineTo (p);
     }
 
-    g.setColour (lookAndFeel != nullptr ? lookAndFeel->graphLineColour : juce::Colours::white);
+    g.setColour (lookAndFeel != nullptr ? lookAndFeel->graphLineColour : colours::withoutLookAndFeel::graphCurve());
     g.strokePath (curve, juce::PathStrokeType (2.0f));
 }
 
@@ -201,8 +201,8 @@ void GraphicEQCurveGraph::drawScale (juce::Graphics& g, juce::Rectangle<float> a
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     const auto gridColour = lookAndFeel != nullptr
         ? lookAndFeel->graphGridColour.withAlpha (boCustomLookAndFeel::limitAlpha (lookAndFeel->graphGridAlpha))
-        : juce::Colours::grey.withAlpha (0.3f);
-    const auto textColour = lookAndFeel != nullptr ? lookAndFeel->textColour : juce::Colours::white;
+        : colours::withoutLookAndFeel::graphGrid().withAlpha (0.3f);
+    const auto textColour = lookAndFeel != nullptr ? lookAndFeel->textColour : colours::withoutLookAndFeel::graphText();
 
     struct Line { float hz; const char* label; };
     static constexpr Line lines[] = { { 50.0f, "50" }, { 100.0f, "100" }, { 200.0f, "200" }, { 500.0f, "500" },

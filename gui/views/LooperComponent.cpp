@@ -12,9 +12,7 @@ namespace lid = bo::ids::looper;
 LooperComponent::LooperComponent (boCustomLookAndFeel& editorLookAndFeel)
     : waveform (editorLookAndFeel), lnf (editorLookAndFeel)
 {
-    group.setText ("looper");
-    group.setTextLabelPosition (juce::Justification::centred);
-    addAndMakeVisible (group);
+    setUpLooperFrame (*this, group, juce::Justification::centred, timeLabel);
 
     wireTriggerButtons ({ { &reverseButton,     symbols::reverse(), "Reverse playback",      lid::reverse },
                           { &recordButton,      symbols::record(),  "Record/Stop recording", lid::record },
@@ -36,9 +34,6 @@ LooperComponent::LooperComponent (boCustomLookAndFeel& editorLookAndFeel)
     saveButton.onClick = [this] { saveRecording(); };
     addAndMakeVisible (saveButton);
 
-    timeLabel.setText ("0:00 / 0:00", juce::dontSendNotification);
-    timeLabel.setMinimumHorizontalScale (1.0f);
-    timeLabel.setJustificationType (juce::Justification::centredRight);
     addAndMakeVisible (timeLabel);
 
     // No tags, no lock map, not registered: group randomisation and reset never touch the gain.
@@ -151,23 +146,14 @@ void LooperComponent::timerCallback()
     const auto rate = looper->getSampleRate();
     const auto length = looper->getLoopLength();
 
-    timeLabel.setText (state == LoopTransportState::recording
-                           ? "REC " + formatTime (position)
-                           : formatTime (position) + " / " + formatTime (rate > 0.0 ? length / rate : 0.0),
+    timeLabel.setText (transportTimeText (state == LoopTransportState::recording, position, rate > 0.0 ? length / rate : 0.0),
                        juce::dontSendNotification);
 
-    LooperWaveformComponent::DisplayState display;
-    display.minValues = &looper->waveformMin;
-    display.maxValues = &looper->waveformMax;
-    display.numPoints = looper->waveformPointCount;
-    display.needsUpdate = looper->waveformDirty.load();
-    display.regionStart = looper->regionStart.load();
-    display.regionEnd = looper->regionEnd.load();
+    auto display = LooperWaveformComponent::DisplayState::ofTake (*looper, state == LoopTransportState::playing,
+                                                                   state == LoopTransportState::recording,
+                                                                   state == LoopTransportState::reversed);
     display.playProgress = looper->getPlayheadPosition();
     display.recordProgress = (float) looper->getProgress();
-    display.isPlaying = state == LoopTransportState::playing;
-    display.isRecording = state == LoopTransportState::recording;
-    display.isReversed = state == LoopTransportState::reversed;
     display.hasContent = length > 0;
     display.lengthSeconds = rate > 0.0 ? length / rate : 0.0;
     display.loadProgress = looper->fileLoader.getProgress();

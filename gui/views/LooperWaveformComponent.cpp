@@ -1,6 +1,7 @@
 #include "LooperWaveformComponent.h"
 
 #include "gui/boCustomLookAndFeel.h"
+#include "gui/FixedColours.h"
 
 namespace bo::gui
 {
@@ -106,7 +107,7 @@ void LooperWaveformComponent::paint (juce::Graphics& g)
         return;
 
     const auto background = lnf.graphBackgroundColour;
-    g.fillAll (state.isRecording ? background.interpolatedWith (juce::Colours::red, 0.5f) : background);
+    g.fillAll (state.isRecording ? background.interpolatedWith (colours::recording(), 0.5f) : background);
 
     if (! state.hasContent)
         return;
@@ -153,7 +154,7 @@ void LooperWaveformComponent::paint (juce::Graphics& g)
     }
     else if (state.isRecording)
     {
-        g.setColour (juce::Colours::red);
+        g.setColour (colours::recording());
         g.fillRect ((int) ((float) w * state.recordProgress), 0, 2, h);
     }
 

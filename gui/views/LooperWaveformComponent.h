@@ -45,6 +45,25 @@ public:
 
         bool operator== (const DisplayState&) const noexcept;
         bool operator!= (const DisplayState& other) const noexcept { return ! operator== (other); }
+
+        /** The columns and the region of a take, read from its owner (a looper, a slot of the
+            advanced looper or the test player, which all keep them under these names), with the
+            transport flags; the progress, content, length and load fields stay to be filled. */
+        template <typename Take>
+        static DisplayState ofTake (const Take& take, bool playing, bool recording, bool reversed)
+        {
+            DisplayState display;
+            display.minValues = &take.waveformMin;
+            display.maxValues = &take.waveformMax;
+            display.numPoints = take.waveformPointCount;
+            display.needsUpdate = take.waveformDirty.load();
+            display.regionStart = take.regionStart.load();
+            display.regionEnd = take.regionEnd.load();
+            display.isPlaying = playing;
+            display.isRecording = recording;
+            display.isReversed = reversed;
+            return display;
+        }
     };
 
     /** Recompute the columns for this many points, synchronously. */

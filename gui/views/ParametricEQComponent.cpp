@@ -1,6 +1,7 @@
 #include "ParametricEQComponent.h"
 
 #include "core/ModulationManager.h"
+#include "gui/FixedColours.h"
 #include "gui/SvgIconButton.h"
 #include "gui/boCustomLookAndFeel.h"
 
@@ -65,7 +66,7 @@ ParametricEQComponent::ParametricEQComponent (boCustomLookAndFeel& lnf)
     : SharedTimer (this),
       panelHost (*this, &lnf, bo::boExpandablePanelHost::below),
       lookAndFeel (lnf),
-      penCursor (createSvgCursor (Icon::pen, 38, 19, 19, juce::Colours::black, juce::Colours::black))
+      penCursor (createSvgCursor (Icon::pen, 38, 19, 19, colours::cursor(), colours::cursor()))
 {
     strip.setCustomLookAndFeel (&lookAndFeel);
     strip.setTags ({ "curveeq" });
@@ -881,7 +882,7 @@ void ParametricEQComponent::drawBandNodes (juce::Graphics& g)
         g.setColour (colour.brighter (0.3f));
         g.drawEllipse (node, 1.5f);
 
-        g.setColour (juce::Colours::white);
+        g.setColour (colours::onDisplay());
         g.drawText (juce::String (i + 1), juce::Rectangle<int> ((int) centre.x - r, (int) centre.y - r, 2 * r, 2 * r),
                     juce::Justification::centred, true);
     }

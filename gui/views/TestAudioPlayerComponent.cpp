@@ -10,12 +10,6 @@ namespace bo::gui
 
 namespace pid = bo::ids::testPlayer;
 
-namespace
-{
-    constexpr int fileLabelBackgroundId = 0x1000300;
-    constexpr int fileLabelTextId = 0x1000301;
-}
-
 TestAudioPlayerComponent::TestAudioPlayerComponent (const PanelContext& context)
     : RandomizableEffectComponent (context), SharedTimer (this), waveform (*context.lookAndFeel), lnf (*context.lookAndFeel)
 {
@@ -195,8 +189,8 @@ void TestAudioPlayerComponent::resetToDefaults()
 //==================================================================================================
 void TestAudioPlayerComponent::applyThemeColours()
 {
-    fileLabel.setColour (fileLabelBackgroundId, lnf.buttonTrackColour);
-    fileLabel.setColour (fileLabelTextId, lnf.buttonTextColour);
+    fileLabel.setColour (boFileLabelButton::bodyColourId, lnf.buttonTrackColour);
+    fileLabel.setColour (boFileLabelButton::textColourId, lnf.buttonTextColour);
     timeLabel.setColour (juce::Label::textColourId, lnf.textColour);
 
     // Forget what the speed buttons show, so the next tick paints them in the new theme's colours.
@@ -263,22 +257,12 @@ void TestAudioPlayerComponent::timerCallback()
 
     const auto position = player->getPositionSeconds();
     const auto length = player->getLengthSeconds();
-    timeLabel.setText (recording ? "REC " + formatTime (position) : formatTime (position) + " / " + formatTime (length),
-                       juce::dontSendNotification);
+    timeLabel.setText (transportTimeText (recording, position, length), juce::dontSendNotification);
 
     const auto playing = player->playing.load();
     const auto reversed = player->reversed.load();
-    LooperWaveformComponent::DisplayState display;
-    display.minValues = &player->waveformMin;
-    display.maxValues = &player->waveformMax;
-    display.numPoints = player->waveformPointCount;
-    display.needsUpdate = player->waveformDirty.load();
-    display.regionStart = player->regionStart.load();
-    display.regionEnd = player->regionEnd.load();
+    auto display = LooperWaveformComponent::DisplayState::ofTake (*player, playing && ! reversed, recording, playing && reversed);
     display.playProgress = display.recordProgress = player->getProgress();
-    display.isPlaying = playing && ! reversed;
-    display.isRecording = recording;
-    display.isReversed = playing && reversed;
     display.hasContent = loaded > 0;
     display.lengthSeconds = length;
     display.loadProgress = player->getLoadProgress();

@@ -3,6 +3,7 @@
 #include "core/SettingsManager.h"
 #include "gui/FileDialogStart.h"
 #include "gui/boCustomLookAndFeel.h"
+#include "gui/FixedColours.h"
 
 namespace bo::gui
 {
@@ -67,9 +68,9 @@ void wireTriggerButtons (std::initializer_list<TriggerButtonSpec> buttons, juce:
 void setTransportColours (juce::Button& record, juce::Button& play, juce::Button& reverse,
                           bool recording, bool playingForward, bool playingReversed, juce::Colour buttonTrack)
 {
-    record.setColour (juce::TextButton::buttonColourId, recording ? juce::Colours::red : buttonTrack);
-    play.setColour (juce::TextButton::buttonColourId, playingForward ? juce::Colours::green : buttonTrack);
-    reverse.setColour (juce::TextButton::buttonColourId, playingReversed ? juce::Colours::blue : buttonTrack);
+    record.setColour (juce::TextButton::buttonColourId, recording ? colours::recording() : buttonTrack);
+    play.setColour (juce::TextButton::buttonColourId, playingForward ? colours::playing() : buttonTrack);
+    reverse.setColour (juce::TextButton::buttonColourId, playingReversed ? colours::playingReversed() : buttonTrack);
 }
 
 void setSpeedButtons (juce::Button& halfSpeed, juce::Button& doubleSpeed, int speedStep, juce::Colour buttonTrack,
@@ -109,6 +110,23 @@ juce::String formatMinutesSeconds (double seconds)
 {
     const auto whole = (juce::int64) juce::jmax (0.0, seconds);
     return juce::String (whole / 60) + ":" + juce::String (whole % 60).paddedLeft ('0', 2);
+}
+
+juce::String transportTimeText (bool recording, double positionSeconds, double lengthSeconds)
+{
+    return recording ? "REC " + formatMinutesSeconds (positionSeconds)
+                     : formatMinutesSeconds (positionSeconds) + " / " + formatMinutesSeconds (lengthSeconds);
+}
+
+void setUpLooperFrame (juce::Component& panel, juce::GroupComponent& group, juce::Justification titlePlace, juce::Label& timeLabel)
+{
+    group.setText ("looper");
+    group.setTextLabelPosition (titlePlace);
+    panel.addAndMakeVisible (group);
+
+    timeLabel.setText ("0:00 / 0:00", juce::dontSendNotification);
+    timeLabel.setMinimumHorizontalScale (1.0f);
+    timeLabel.setJustificationType (juce::Justification::centredRight);
 }
 
 namespace symbols

@@ -67,6 +67,14 @@ void setUpGainKnob (juce::Slider& knob, const juce::String& name, const juce::St
 /** m:ss of whole seconds (truncated; negative reads 0:00; minutes not padded). */
 juce::String formatMinutesSeconds (double seconds);
 
+/** The time a looper or player panel shows: "REC " and the position while recording, else the
+    position and the length ("0:12 / 1:05"). */
+juce::String transportTimeText (bool recording, double positionSeconds, double lengthSeconds);
+
+/** A looper panel's frame and time: the group titled "looper" with its title placed as given,
+    shown, and the time label at "0:00 / 0:00", right-aligned and never squeezed. */
+void setUpLooperFrame (juce::Component& panel, juce::GroupComponent& group, juce::Justification titlePlace, juce::Label& timeLabel);
+
 /** The transport button symbols: U+23F4 reverse, U+25CF record, U+23F5 play, U+21A9 send. */
 namespace symbols
 {

@@ -2,6 +2,7 @@
 
 #include "core/BoEffectAudioProcessor.h"
 #include "gui/boCustomLookAndFeel.h"
+#include "gui/FixedColours.h"
 
 namespace bo::gui
 {
@@ -103,7 +104,7 @@ juce::Colour TunerComponent::getStateColour() const
     if (size < 15.0f)
         return lnf.fillColour;
 
-    return juce::Colour (255, 80, 80);
+    return colours::farOutOfTune();
 }
 
 TunerComponent::Layout TunerComponent::getLayout() const

@@ -2,6 +2,7 @@
 
 #include "core/BoEffectAudioProcessor.h"
 #include "gui/boCustomLookAndFeel.h"
+#include "gui/FixedColours.h"
 
 #include <cmath>
 #include <cstring>
@@ -293,8 +294,8 @@ void VisualizerComponent::ensureSpectrogramImages (int historyColumns, int heigh
     // Software images: made and drawn into on this thread, drawn by paint under the same lock.
     imageLeft = juce::Image (juce::Image::ARGB, historyColumns, height, false, juce::SoftwareImageType());
     imageRight = juce::Image (juce::Image::ARGB, historyColumns, height, false, juce::SoftwareImageType());
-    imageLeft.clear (imageLeft.getBounds(), juce::Colours::black);
-    imageRight.clear (imageRight.getBounds(), juce::Colours::black);
+    imageLeft.clear (imageLeft.getBounds(), colours::spectrogramFloor());
+    imageRight.clear (imageRight.getBounds(), colours::spectrogramFloor());
     imageHistory = historyColumns;
     imageHeight = height;
 }
@@ -358,10 +359,10 @@ juce::Colour VisualizerComponent::spectrogramColour (float value, bool leftChann
         }
 
         case channelScheme:
-            return juce::Colours::black.interpolatedWith (juce::Colour (leftChannel ? leftColourArgb.load() : rightColourArgb.load()), v);
+            return colours::spectrogramFloor().interpolatedWith (juce::Colour (leftChannel ? leftColourArgb.load() : rightColourArgb.load()), v);
 
         default:
-            return juce::Colours::black.interpolatedWith (juce::Colours::white, v);
+            return colours::spectrogramFloor().interpolatedWith (colours::spectrogramPeak(), v);
     }
 }
 
@@ -440,7 +441,7 @@ void VisualizerComponent::paint (juce::Graphics& g)
 
     for (const auto& half : { leftHalf, rightHalf })
     {
-        g.setColour (currentMode == spectrogramMode ? juce::Colours::black : lnf.visualizerBackgroundColour);
+        g.setColour (currentMode == spectrogramMode ? colours::spectrogramFloor() : lnf.visualizerBackgroundColour);
         g.fillRect (half);
 
         if (lnf.visualizerOutline)
@@ -513,13 +514,13 @@ void VisualizerComponent::paint (juce::Graphics& g)
         g.setFont (lnf.getFontForHeight (14.0f * s));
         g.drawText (letter, box, juce::Justification::topLeft, false);
 
-        g.setColour (juce::Colours::white.withAlpha (0.7f));
+        g.setColour (colours::onDisplay().withAlpha (0.7f));
         g.setFont (lnf.getFontForHeight (12.0f * s));
         g.drawText (modeName (currentMode), box, juce::Justification::topRight, false);
 
         if (paused)
         {
-            g.setColour (juce::Colours::white.withAlpha (0.85f));
+            g.setColour (colours::onDisplay().withAlpha (0.85f));
             g.setFont (lnf.getFontForHeight (11.0f * s));
             g.drawText ("||", box, juce::Justification::bottomRight, false);
         }
@@ -672,7 +673,7 @@ void VisualizerComponent::paintSpectrogramGrid (juce::Graphics& g, juce::Rectang
 
 void VisualizerComponent::paintStatus (juce::Graphics& g, juce::Rectangle<int> half, const juce::String& text)
 {
-    g.setColour (juce::Colours::white.withAlpha (0.75f));
+    g.setColour (colours::onDisplay().withAlpha (0.75f));
     g.setFont (lnf.getFontForHeight (11.0f * lnf.getUIScale()));
     g.drawText (text, half.getX(), half.getBottom() - 16, half.getWidth(), 16, juce::Justification::centred, false);
 }

@@ -1,5 +1,6 @@
 #include "WaveshaperCurveEditor.h"
 
+#include "gui/FixedColours.h"
 #include "gui/SvgIconButton.h"
 
 namespace bo::gui
@@ -9,7 +10,7 @@ using bo::dsp::WaveshaperCurveModel;
 
 WaveshaperCurveEditor::WaveshaperCurveEditor (boCustomLookAndFeel& lnf)
     : lookAndFeel (lnf),
-      penCursor (createSvgCursor (Icon::pen, 38, 19, 19, juce::Colours::black, juce::Colours::black))
+      penCursor (createSvgCursor (Icon::pen, 38, 19, 19, colours::cursor(), colours::cursor()))
 {
     for (int s = 0; s <= bo::dsp::WaveshaperShape::custom; ++s)
         presetBox.addItem (WaveshaperCurveModel::getShapeName (s), s + 1);

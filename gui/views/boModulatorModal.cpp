@@ -5,6 +5,7 @@
 #include "core/ModulationManager.h"
 #include "gui/CallOut.h"
 #include "gui/boCustomLookAndFeel.h"
+#include "gui/FixedColours.h"
 
 #include <algorithm>
 #include <cmath>
@@ -617,7 +618,7 @@ void boModulatorModal::drawModulationGraph (juce::Graphics& g, juce::Rectangle<i
 
     if (historyMin <= 0.0f && historyMax >= 0.0f)
     {
-        g.setColour (juce::Colours::white.withAlpha (0.5f));
+        g.setColour (colours::onDisplay().withAlpha (0.5f));
         g.drawHorizontalLine ((int) (y + h - (-historyMin / range) * h), x, x + plotWidth);
     }
 
@@ -639,7 +640,7 @@ void boModulatorModal::drawModulationGraph (juce::Graphics& g, juce::Rectangle<i
     g.strokePath (trace, juce::PathStrokeType (1.5f));
 
     const auto labelHeight = (float) scaled (10.0f);
-    g.setColour (juce::Colours::white.withAlpha (0.8f));
+    g.setColour (colours::onDisplay().withAlpha (0.8f));
     g.setFont (lookAndFeel.getFontForHeight ((float) scaled (9.0f)));
     g.drawText (juce::String (historyMax, 2), juce::Rectangle<float> (x + plotWidth + 2.0f, y + 2.0f, labelWidth - 4.0f, labelHeight),
                 juce::Justification::centredLeft, false);

@@ -16,159 +16,163 @@
 
 namespace
 {
-    enum Setup { freshInstance = 0, allModulesDefault = 1, allModulesHeaviest = 2 };
+enum Setup
+{
+    freshInstance = 0,
+    allModulesDefault = 1,
+    allModulesHeaviest = 2
+};
 
-    constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 128;
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 128;
 
-    void setPlain (BoEffectAudioProcessor& p, const juce::String& id, float plain)
-    {
-        if (auto* param = p.getParameters().getParameter (id))
-            param->setValueNotifyingHost (param->convertTo0to1 (plain));
-    }
+void setPlain (BoEffectAudioProcessor& p, const juce::String& id, float plain)
+{
+    if (auto* param = p.getParameters().getParameter (id))
+        param->setValueNotifyingHost (param->convertTo0to1 (plain));
+}
 
-    void setNormalised (BoEffectAudioProcessor& p, const juce::String& id, float normalised)
-    {
-        if (auto* param = p.getParameters().getParameter (id))
-            param->setValueNotifyingHost (normalised);
-    }
+void setNormalised (BoEffectAudioProcessor& p, const juce::String& id, float normalised)
+{
+    if (auto* param = p.getParameters().getParameter (id))
+        param->setValueNotifyingHost (normalised);
+}
 
-    /** The on/off switches of the effect modules, in layout order (not the test sources' and not
+/** The on/off switches of the effect modules, in layout order (not the test sources' and not
         the tuner's, which mutes the output). */
-    juce::StringArray moduleSwitches (BoEffectAudioProcessor& p)
-    {
-        juce::StringArray switches;
+juce::StringArray moduleSwitches (BoEffectAudioProcessor& p)
+{
+    juce::StringArray switches;
 
-        for (auto* param : p.getParameters().processor.getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
-            {
-                const auto& id = ranged->getParameterID();
+    for (auto* param : p.getParameters().processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+        {
+            const auto& id = ranged->getParameterID();
 
-                if (id.endsWith ("Enabled") && ! id.startsWith ("test") && id != bo::ids::tunerEnabled)
-                    switches.add (id);
-            }
+            if (id.endsWith ("Enabled") && ! id.startsWith ("test") && id != bo::ids::tunerEnabled)
+                switches.add (id);
+        }
 
-        return switches;
-    }
+    return switches;
+}
 
-    void switchEveryModuleOn (BoEffectAudioProcessor& p)
-    {
-        for (const auto& id : moduleSwitches (p))
-            setNormalised (p, id, 1.0f);
-    }
+void switchEveryModuleOn (BoEffectAudioProcessor& p)
+{
+    for (const auto& id : moduleSwitches (p))
+        setNormalised (p, id, 1.0f);
+}
 
-    constexpr double doubleRate = 2.0 * sampleRate;
+constexpr double doubleRate = 2.0 * sampleRate;
 
-    /** One second of the test signal at 48 or 96 kHz, made once: its partials complete whole
+/** One second of the test signal at 48 or 96 kHz, made once: its partials complete whole
         cycles in a second, so it repeats without a seam. The timed loops copy blocks from it, so
         that the figures hold the processor's work and not the sines that make its input. */
-    const juce::AudioBuffer<float>& testSource (double rate)
+const juce::AudioBuffer<float>& testSource (double rate)
+{
+    static const auto make = [] (double r) {
+        juce::AudioBuffer<float> s (2, (int) r);
+        benchutil::fillTestSignal (s, r);
+        return s;
+    };
+    static const auto atBaseRate = make (sampleRate), atDoubleRate = make (doubleRate);
+
+    return rate > sampleRate ? atDoubleRate : atBaseRate;
+}
+
+static_assert ((int) sampleRate % blockSize == 0, "blocks tile the one-second source");
+
+/** The block of the test signal that starts offset samples in. */
+void copyTestBlock (juce::AudioBuffer<float>& block, int offset, double rate = sampleRate)
+{
+    const auto& source = testSource (rate);
+    const auto start = offset % source.getNumSamples();
+
+    for (int ch = 0; ch < block.getNumChannels(); ++ch)
+        block.copyFrom (ch, 0, source, ch, start, block.getNumSamples());
+}
+
+void runBlocks (BoEffectAudioProcessor& p, juce::AudioBuffer<float>& block, int count, bool pumpMessages,
+                double rate = sampleRate)
+{
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < count; ++i)
     {
-        static const auto make = [] (double r)
-        {
-            juce::AudioBuffer<float> s (2, (int) r);
-            benchutil::fillTestSignal (s, r);
-            return s;
-        };
-        static const auto atBaseRate = make (sampleRate), atDoubleRate = make (doubleRate);
+        copyTestBlock (block, i * blockSize, rate);
+        p.processBlock (block, midi);
 
-        return rate > sampleRate ? atDoubleRate : atBaseRate;
+        if (pumpMessages && i % 16 == 0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
+}
 
-    static_assert ((int) sampleRate % blockSize == 0, "blocks tile the one-second source");
+void applyHeaviestSettings (BoEffectAudioProcessor& p)
+{
+    namespace ids = bo::ids;
 
-    /** The block of the test signal that starts offset samples in. */
-    void copyTestBlock (juce::AudioBuffer<float>& block, int offset, double rate = sampleRate)
+    switchEveryModuleOn (p);
+
+    for (const auto* prefix : { ids::prefix::geq1, ids::prefix::geq2 })
+        setNormalised (p, juce::String (prefix) + ids::graphicEQ::bands, 1.0f); // 121 bands
+
+    for (const auto* prefix : { ids::prefix::eq1, ids::prefix::eq2 })
+        setNormalised (p, juce::String (prefix) + ids::eqSlot::fftMode, 1.0f); // both analysers
+
+    const juce::String ps (ids::prefix::ps);
+    setNormalised (p, ps + ids::pitchShifter::algorithm, 1.0f); // spectral engine
+
+    for (const auto* voice : { ids::pitchShifter::octMinus2, ids::pitchShifter::octMinus1, ids::pitchShifter::octBase,
+                               ids::pitchShifter::octPlus1, ids::pitchShifter::octPlus2 })
+        setPlain (p, ps + voice, 0.5f);
+
+    setNormalised (p, ids::reverb::roomSize, 1.0f);
+    setPlain (p, ids::reverb::mix, 0.5f);
+    setNormalised (p, ids::delay::feedback, 0.9f);
+    setPlain (p, ids::delay::mix, 0.5f);
+}
+
+void makeHeaviest (BoEffectAudioProcessor& p, juce::AudioBuffer<float>& block, double rate)
+{
+    p.setOversamplingFactor (16);
+
+    // Every slot gets the heaviest settings with the signal running, so each leaves a ringing
+    // reverb and delay tail behind when the next one is selected.
+    for (const auto* slot : bo::ids::slot::selectSlot)
     {
-        const auto& source = testSource (rate);
-        const auto start = offset % source.getNumSamples();
-
-        for (int ch = 0; ch < block.getNumChannels(); ++ch)
-            block.copyFrom (ch, 0, source, ch, start, block.getNumSamples());
+        setNormalised (p, slot, 1.0f);
+        runBlocks (p, block, 60, true, rate);
+        applyHeaviestSettings (p);
+        runBlocks (p, block, 200, true, rate);
+        setNormalised (p, slot, 0.0f);
     }
-
-    void runBlocks (BoEffectAudioProcessor& p, juce::AudioBuffer<float>& block, int count, bool pumpMessages,
-                    double rate = sampleRate)
-    {
-        juce::MidiBuffer midi;
-
-        for (int i = 0; i < count; ++i)
-        {
-            copyTestBlock (block, i * blockSize, rate);
-            p.processBlock (block, midi);
-
-            if (pumpMessages && i % 16 == 0)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-        }
-    }
-
-    void applyHeaviestSettings (BoEffectAudioProcessor& p)
-    {
-        namespace ids = bo::ids;
-
-        switchEveryModuleOn (p);
-
-        for (const auto* prefix : { ids::prefix::geq1, ids::prefix::geq2 })
-            setNormalised (p, juce::String (prefix) + ids::graphicEQ::bands, 1.0f);   // 121 bands
-
-        for (const auto* prefix : { ids::prefix::eq1, ids::prefix::eq2 })
-            setNormalised (p, juce::String (prefix) + ids::eqSlot::fftMode, 1.0f);    // both analysers
-
-        const juce::String ps (ids::prefix::ps);
-        setNormalised (p, ps + ids::pitchShifter::algorithm, 1.0f);                   // spectral engine
-
-        for (const auto* voice : { ids::pitchShifter::octMinus2, ids::pitchShifter::octMinus1, ids::pitchShifter::octBase,
-                                   ids::pitchShifter::octPlus1, ids::pitchShifter::octPlus2 })
-            setPlain (p, ps + voice, 0.5f);
-
-        setNormalised (p, ids::reverb::roomSize, 1.0f);
-        setPlain (p, ids::reverb::mix, 0.5f);
-        setNormalised (p, ids::delay::feedback, 0.9f);
-        setPlain (p, ids::delay::mix, 0.5f);
-    }
-
-    void makeHeaviest (BoEffectAudioProcessor& p, juce::AudioBuffer<float>& block, double rate)
-    {
-        p.setOversamplingFactor (16);
-
-        // Every slot gets the heaviest settings with the signal running, so each leaves a ringing
-        // reverb and delay tail behind when the next one is selected.
-        for (const auto* slot : bo::ids::slot::selectSlot)
-        {
-            setNormalised (p, slot, 1.0f);
-            runBlocks (p, block, 60, true, rate);
-            applyHeaviestSettings (p);
-            runBlocks (p, block, 200, true, rate);
-            setNormalised (p, slot, 0.0f);
-        }
-    }
+}
 }
 
 namespace
 {
-    /** A prepared processor in one of the set-ups, with its fades and switches settled. */
-    std::unique_ptr<BoEffectAudioProcessor> makeProcessor (int setup, juce::AudioBuffer<float>& block, double rate = sampleRate)
-    {
-        auto processor = std::make_unique<BoEffectAudioProcessor>();
-        benchutil::prepareProcessor (*processor, rate, blockSize);
+/** A prepared processor in one of the set-ups, with its fades and switches settled. */
+std::unique_ptr<BoEffectAudioProcessor> makeProcessor (int setup, juce::AudioBuffer<float>& block, double rate = sampleRate)
+{
+    auto processor = std::make_unique<BoEffectAudioProcessor>();
+    benchutil::prepareProcessor (*processor, rate, blockSize);
 
-        if (setup != freshInstance)
-            switchEveryModuleOn (*processor);
+    if (setup != freshInstance)
+        switchEveryModuleOn (*processor);
 
-        if (setup == allModulesHeaviest)
-            makeHeaviest (*processor, block, rate);
+    if (setup == allModulesHeaviest)
+        makeHeaviest (*processor, block, rate);
 
-        runBlocks (*processor, block, 400, true, rate);
-        return processor;
-    }
+    runBlocks (*processor, block, 400, true, rate);
+    return processor;
+}
 
-    void fillInput (juce::AudioBuffer<float>& block, bool silence, int offset, double rate = sampleRate)
-    {
-        if (silence)
-            block.clear();
-        else
-            copyTestBlock (block, offset, rate);
-    }
+void fillInput (juce::AudioBuffer<float>& block, bool silence, int offset, double rate = sampleRate)
+{
+    if (silence)
+        block.clear();
+    else
+        copyTestBlock (block, offset, rate);
+}
 }
 
 // Mean cost: the share of the deadline that a block takes on average.
@@ -194,9 +198,12 @@ static void BM_WholeProcessor (benchmark::State& state)
 }
 BENCHMARK (BM_WholeProcessor)
     ->ArgNames ({ "setup", "silence" })
-    ->Args ({ freshInstance, 0 })->Args ({ freshInstance, 1 })
-    ->Args ({ allModulesDefault, 0 })->Args ({ allModulesDefault, 1 })
-    ->Args ({ allModulesHeaviest, 0 })->Args ({ allModulesHeaviest, 1 })
+    ->Args ({ freshInstance, 0 })
+    ->Args ({ freshInstance, 1 })
+    ->Args ({ allModulesDefault, 0 })
+    ->Args ({ allModulesDefault, 1 })
+    ->Args ({ allModulesHeaviest, 0 })
+    ->Args ({ allModulesHeaviest, 1 })
     ->MinTime (2.0);
 
 // The same at 96 kHz, still in 128-sample blocks (so a block has half the time): every module at
@@ -222,7 +229,8 @@ static void BM_WholeProcessorAt96k (benchmark::State& state)
 }
 BENCHMARK (BM_WholeProcessorAt96k)
     ->ArgNames ({ "setup" })
-    ->Arg (allModulesDefault)->Arg (allModulesHeaviest)
+    ->Arg (allModulesDefault)
+    ->Arg (allModulesHeaviest)
     ->MinTime (2.0);
 
 // Block-to-block cost: the slowest block against the deadline and against the median block.
@@ -278,17 +286,19 @@ static void BM_WholeProcessorBlocks (benchmark::State& state)
 }
 BENCHMARK (BM_WholeProcessorBlocks)
     ->ArgNames ({ "setup", "silence" })
-    ->Args ({ freshInstance, 0 })->Args ({ freshInstance, 1 })
-    ->Args ({ allModulesDefault, 0 })->Args ({ allModulesDefault, 1 })
-    ->Args ({ allModulesHeaviest, 0 })->Args ({ allModulesHeaviest, 1 })
+    ->Args ({ freshInstance, 0 })
+    ->Args ({ freshInstance, 1 })
+    ->Args ({ allModulesDefault, 0 })
+    ->Args ({ allModulesDefault, 1 })
+    ->Args ({ allModulesHeaviest, 0 })
+    ->Args ({ allModulesHeaviest, 1 })
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);
 
 // Resident memory that one prepared, idle instance adds at 48 kHz (nothing recorded or loaded).
 static void BM_IdleInstanceResidentMemory (benchmark::State& state)
 {
-    const auto residentBytes = []
-    {
+    const auto residentBytes = [] {
         std::ifstream statm ("/proc/self/statm");
         long pages = 0, resident = 0;
         statm >> pages >> resident;

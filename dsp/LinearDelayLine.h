@@ -25,7 +25,7 @@ public:
         totalSize = std::max (4, std::min (maximumDelay, maximumSize) + 1);
         buffer.assign ((size_t) totalSize, 0.0f);
         reset();
-        setDelay (delay);   // a delay set for a longer ring is limited to this one
+        setDelay (delay); // a delay set for a longer ring is limited to this one
     }
 
     int getMaximumDelayInSamples() const noexcept { return totalSize - 1; }

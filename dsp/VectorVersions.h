@@ -52,8 +52,18 @@ struct Lanes
     friend Lanes operator+ (float s, Lanes a) noexcept { for (int l = 0; l < 8; ++l) a.v[l] = s + a.v[l]; return a; }
     friend Lanes operator+ (Lanes a, float s) noexcept { for (int l = 0; l < 8; ++l) a.v[l] += s; return a; }
     friend Lanes operator- (Lanes a, float s) noexcept { for (int l = 0; l < 8; ++l) a.v[l] -= s; return a; }
-    friend Lanes operator* (Lanes a, Lanes b) noexcept { for (int l = 0; l < 8; ++l) a.v[l] *= b.v[l]; return a; }
-    friend Lanes operator/ (Lanes a, Lanes b) noexcept { for (int l = 0; l < 8; ++l) a.v[l] /= b.v[l]; return a; }
+    friend Lanes operator* (Lanes a, Lanes b) noexcept
+    {
+        for (int l = 0; l < 8; ++l)
+            a.v[l] *= b.v[l];
+        return a;
+    }
+    friend Lanes operator/ (Lanes a, Lanes b) noexcept
+    {
+        for (int l = 0; l < 8; ++l)
+            a.v[l] /= b.v[l];
+        return a;
+    }
 };
 #endif
 
@@ -66,7 +76,7 @@ inline void storeLanes (float* p, const Lanes& v) noexcept  { std::memcpy (p, &v
     to a compare and a blend, where a loop over the lanes would branch per lane. */
 inline void selectWhereNegative (Lanes& out, const Lanes& x, const Lanes& ifNegative, const Lanes& otherwise) noexcept
 {
-#if defined (__GNUC__) || defined (__clang__)
+#if defined(__GNUC__) || defined(__clang__)
     out = x < 0.0f ? ifNegative : otherwise;
 #else
     for (int l = 0; l < 8; ++l)

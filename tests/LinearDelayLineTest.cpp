@@ -26,7 +26,11 @@ void prepareBoth (FrameworkLine& framework, LinearDelayLine& line, int maximumDe
 // positions and both interpolation indices comes by.
 TEST (LinearDelayLine, GivesTheFrameworkDelayLinesSamples)
 {
-    struct Case { int maximumDelay; bool delayWithEveryRead; };
+    struct Case
+    {
+        int maximumDelay;
+        bool delayWithEveryRead;
+    };
     const Case cases[] = { { 0, true }, { 1, true }, { 3, false }, { 5, true }, { 64, true }, { 64, false }, { 3169, true }, { 4801, false } };
 
     for (const auto& c : cases)
@@ -41,14 +45,13 @@ TEST (LinearDelayLine, GivesTheFrameworkDelayLinesSamples)
         std::uniform_real_distribution<float> signal (-1.0f, 1.0f), fraction (0.0f, 1.0f);
         const auto largest = (float) framework.getMaximumDelayInSamples();
 
-        const auto nextDelay = [&] (int i)
-        {
+        const auto nextDelay = [&] (int i) {
             switch (i % 7)
             {
-                case 0:  return 0.0f;
-                case 1:  return largest;
-                case 2:  return largest + 3.5f;                       // limited to the largest
-                case 3:  return std::floor (fraction (random) * largest);
+                case 0: return 0.0f;
+                case 1: return largest;
+                case 2: return largest + 3.5f; // limited to the largest
+                case 3: return std::floor (fraction (random) * largest);
                 default: return fraction (random) * largest;
             }
         };

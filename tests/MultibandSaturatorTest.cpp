@@ -351,10 +351,21 @@ TEST (MultibandSaturator, VectorVersionsGiveIdenticalOutput)
 TEST (MultibandSaturator, OversampledPathIsThePlainFormulaOnTheFrameworksFilters)
 {
     // midPlain: the mid band's soft clip runs without anti-aliasing while the others use it.
-    struct Case { int factor; bool antiAliasing; float drive, asymmetry, dry, b; bool midPlain = false; };
-    const Case cases[] = { { 1, true, 0.0f, 0.0f, 0.0f, 1.0f }, { 2, true, 0.0f, 0.0f, 0.0f, 1.0f },
-                           { 2, false, 18.0f, 0.3f, 0.25f, 0.5f }, { 2, true, 30.0f, -0.6f, 0.4f, 4.0f },
-                           { 4, true, 12.0f, 0.0f, 0.1f, 1.0f }, { 3, true, 20.0f, 0.8f, 0.2f, 0.2f, true } };
+    struct Case
+    {
+        int factor;
+        bool antiAliasing;
+        float drive, asymmetry, dry, b;
+        bool midPlain = false;
+    };
+    const Case cases[] = {
+        { 1, true, 0.0f, 0.0f, 0.0f, 1.0f },
+        { 2, true, 0.0f, 0.0f, 0.0f, 1.0f },
+        { 2, false, 18.0f, 0.3f, 0.25f, 0.5f },
+        { 2, true, 30.0f, -0.6f, 0.4f, 4.0f },
+        { 4, true, 12.0f, 0.0f, 0.1f, 1.0f },
+        { 3, true, 20.0f, 0.8f, 0.2f, 0.2f, true },
+    };
     const auto notes = testutil::readAudioFile (testutil::recordingFile ("clean-riff.wav"));
     ASSERT_GT (notes.getNumSamples(), 24000);
     const int blockSizes[] = { 128, 37, 200, 1, 16, 99 };

@@ -567,8 +567,7 @@ void BoEffectAudioProcessorEditor::resized()
 
     overlays.layOut (tabArea);
 
-    for (auto* c : { static_cast<bo::gui::TabContent*> (preContent.get()), static_cast<bo::gui::TabContent*> (toneContent.get()),
-                     static_cast<bo::gui::TabContent*> (postContent.get()) })
+    for (auto* c : tabContents())
     {
         if (c != nullptr)
         {
@@ -809,10 +808,14 @@ void BoEffectAudioProcessorEditor::buildEveryPanel()
     bindBottomSection();
 }
 
+std::array<bo::gui::TabContent*, 3> BoEffectAudioProcessorEditor::tabContents() const noexcept
+{
+    return { preContent.get(), toneContent.get(), postContent.get() };
+}
+
 void BoEffectAudioProcessorEditor::randomiseEveryPanel (float amount)
 {
-    for (auto* tab : { static_cast<bo::gui::TabContent*> (preContent.get()), static_cast<bo::gui::TabContent*> (toneContent.get()),
-                       static_cast<bo::gui::TabContent*> (postContent.get()) })
+    for (auto* tab : tabContents())
         if (tab != nullptr)
             tab->randomiseAll();
 
@@ -825,8 +828,7 @@ void BoEffectAudioProcessorEditor::randomiseEveryPanel (float amount)
 
 void BoEffectAudioProcessorEditor::resetEveryPanel()
 {
-    for (auto* tab : { static_cast<bo::gui::TabContent*> (preContent.get()), static_cast<bo::gui::TabContent*> (toneContent.get()),
-                       static_cast<bo::gui::TabContent*> (postContent.get()) })
+    for (auto* tab : tabContents())
         if (tab != nullptr)
             tab->resetAll();
 

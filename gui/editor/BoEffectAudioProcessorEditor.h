@@ -243,6 +243,8 @@ public:
 private:
     juce::Label* labelForTab (int index) noexcept;
     juce::Component* contentForTab (int index) const noexcept;
+    /** The three tabs' contents (a tab not built yet is null). */
+    std::array<bo::gui::TabContent*, 3> tabContents() const noexcept;
     bool isTabBuilt (int index) const noexcept;
     void buildTab (int index);
     void postTabBuild (int index);

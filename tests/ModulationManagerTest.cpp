@@ -432,7 +432,7 @@ TEST_F (ModulationManagerTest, EveryWayOfEndingAModulationClearsItsDisplayOnceOn
 
     for (const auto& [ending, endIt] : endings)
     {
-        boRandomizableSlider slider;    // no window: off screen for the timer's refresh
+        boRandomizableSlider slider; // no window: off screen for the timer's refresh
         slider.parameterId = pan;
         bo::gui::TwoValueRotarySlider rotary;
         rotary.highParameterId = gain;
@@ -446,12 +446,12 @@ TEST_F (ModulationManagerTest, EveryWayOfEndingAModulationClearsItsDisplayOnceOn
         ASSERT_TRUE (rotary.highHasModulation) << ending;
 
         endIt();
-        manager.refreshControlsOnScreen();      // both off screen: left as they are
+        manager.refreshControlsOnScreen(); // both off screen: left as they are
         manager.refreshControlsOnScreen();
         EXPECT_TRUE ((bool) slider.getProperties()["hasModulation"]) << ending;
         EXPECT_TRUE (rotary.highHasModulation) << ending;
 
-        manager.refreshControls();              // shown again
+        manager.refreshControls(); // shown again
         EXPECT_FALSE ((bool) slider.getProperties()["hasModulation"]) << ending;
         EXPECT_FALSE (rotary.highHasModulation) << ending;
     }

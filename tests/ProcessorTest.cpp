@@ -280,7 +280,10 @@ TEST (Processor, VisualiserRingHoldsTheNewestSamplesOldestFirst)
 {
     // Sample i carries the value i / 20000 on the left and its negative on the right. The cases
     // read within the ring, across its end (the write position just past it) and the whole ring.
-    struct Case { int written, read; };
+    struct Case
+    {
+        int written, read;
+    };
     const Case cases[] = { { 1000, 10 }, { 16384 + 300, 1000 }, { 16384 + 300, 16384 } };
 
     for (const auto& c : cases)

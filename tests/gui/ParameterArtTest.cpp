@@ -91,9 +91,9 @@ public:
     OwnKindOfParameter() : juce::RangedAudioParameter (juce::ParameterID { "own", 1 }, "own") {}
 
     const juce::NormalisableRange<float>& getNormalisableRange() const override { return range; }
-    float getValue() const override                            { return value; }
-    void setValue (float v) override                           { value = v; }
-    float getDefaultValue() const override                     { return 0.0f; }
+    float getValue() const override { return value; }
+    void setValue (float v) override { value = v; }
+    float getDefaultValue() const override { return 0.0f; }
     float getValueForText (const juce::String&) const override { return 0.0f; }
 
 private:

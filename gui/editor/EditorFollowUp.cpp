@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace bo::gui
 {
@@ -103,11 +104,13 @@ void EditorFollowUp::feedVisualiser()
 
     // The waveform of the very samples it shows already looks the same: with no audio flowing
     // (or silence filling the ring) it is not handed over, so nothing is redrawn. The spectrum
-    // displays get every read (their smoothing and scrolling move on).
+    // displays get every read (their smoothing and scrolling move on). The samples are compared
+    // as bytes, which the library does a vector at a time (identical bytes draw identically).
     const auto waveform = demand.displayMode == 0;
+    const auto bytes = sizeof (float) * (size_t) juce::jmax (0, n);
     const auto unchanged = waveform && pushedWaveform && n == pushedCount
-                           && std::equal (leftSamples.begin(), leftSamples.begin() + n, pushedLeft.begin())
-                           && std::equal (rightSamples.begin(), rightSamples.begin() + n, pushedRight.begin());
+                           && std::memcmp (leftSamples.data(), pushedLeft.data(), bytes) == 0
+                           && std::memcmp (rightSamples.data(), pushedRight.data(), bytes) == 0;
 
     if (! unchanged)
     {

@@ -228,7 +228,7 @@ void AdvancedLooperComponent::timerCallback()
     const auto state = slot.transportState.load();
     const auto position = looper->getActiveSlotPositionSeconds();
     const auto length = looper->getSlotLengthSeconds (a);
-    timeLabel.setText (transportTimeText (state == LoopTransportState::recording, position, length), juce::dontSendNotification);
+    shownTime.show (timeLabel, state == LoopTransportState::recording, position, length);
 
     auto display = LooperWaveformComponent::DisplayState::ofTake (slot, state == LoopTransportState::playing,
                                                                    state == LoopTransportState::recording,

@@ -126,6 +126,7 @@ private:
     juce::AudioProcessorValueTreeState* tree = nullptr;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> mainGainAttachment, slotGainAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> linkAttachment;
+    TransportTimeLabel shownTime;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AdvancedLooperComponent)
 };

@@ -146,8 +146,7 @@ void LooperComponent::timerCallback()
     const auto rate = looper->getSampleRate();
     const auto length = looper->getLoopLength();
 
-    timeLabel.setText (transportTimeText (state == LoopTransportState::recording, position, rate > 0.0 ? length / rate : 0.0),
-                       juce::dontSendNotification);
+    shownTime.show (timeLabel, state == LoopTransportState::recording, position, rate > 0.0 ? length / rate : 0.0);
 
     auto display = LooperWaveformComponent::DisplayState::ofTake (*looper, state == LoopTransportState::playing,
                                                                    state == LoopTransportState::recording,

@@ -73,6 +73,7 @@ private:
     bo::dsp::Looper* looper = nullptr;
     juce::AudioProcessorValueTreeState* tree = nullptr;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> gainAttachment;
+    TransportTimeLabel shownTime;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LooperComponent)
 };

@@ -257,7 +257,7 @@ void TestAudioPlayerComponent::timerCallback()
 
     const auto position = player->getPositionSeconds();
     const auto length = player->getLengthSeconds();
-    timeLabel.setText (transportTimeText (recording, position, length), juce::dontSendNotification);
+    shownTime.show (timeLabel, recording, position, length);
 
     const auto playing = player->playing.load();
     const auto reversed = player->reversed.load();

@@ -97,6 +97,7 @@ private:
     boCustomLookAndFeel& lnf;
     TransportMenuCallback menuCallback;
     int shownSpeed = 2;
+    TransportTimeLabel shownTime;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TestAudioPlayerComponent)
 };

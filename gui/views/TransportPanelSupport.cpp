@@ -106,9 +106,17 @@ void setUpGainKnob (juce::Slider& knob, const juce::String& name, const juce::St
     knob.setTooltip (tooltip);
 }
 
+namespace
+{
+    juce::int64 wholeSeconds (double seconds)
+    {
+        return (juce::int64) juce::jmax (0.0, seconds);
+    }
+}
+
 juce::String formatMinutesSeconds (double seconds)
 {
-    const auto whole = (juce::int64) juce::jmax (0.0, seconds);
+    const auto whole = wholeSeconds (seconds);
     return juce::String (whole / 60) + ":" + juce::String (whole % 60).paddedLeft ('0', 2);
 }
 
@@ -116,6 +124,19 @@ juce::String transportTimeText (bool recording, double positionSeconds, double l
 {
     return recording ? "REC " + formatMinutesSeconds (positionSeconds)
                      : formatMinutesSeconds (positionSeconds) + " / " + formatMinutesSeconds (lengthSeconds);
+}
+
+void TransportTimeLabel::show (juce::Label& label, bool recording, double positionSeconds, double lengthSeconds)
+{
+    const auto position = wholeSeconds (positionSeconds), length = wholeSeconds (lengthSeconds);
+
+    if (position == shownPosition && length == shownLength && recording == shownRecording)
+        return;
+
+    shownPosition = position;
+    shownLength = length;
+    shownRecording = recording;
+    label.setText (transportTimeText (recording, positionSeconds, lengthSeconds), juce::dontSendNotification);
 }
 
 void setUpLooperFrame (juce::Component& panel, juce::GroupComponent& group, juce::Justification titlePlace, juce::Label& timeLabel)

@@ -71,6 +71,20 @@ juce::String formatMinutesSeconds (double seconds);
     position and the length ("0:12 / 1:05"). */
 juce::String transportTimeText (bool recording, double positionSeconds, double lengthSeconds);
 
+/** A looper or player panel's time label, set to transportTimeText only when what it shows
+    changes: the whole seconds of the position or length, or the recording state. The panels'
+    timers ask 30 times a second, and building the text each time was most of an idle panel's
+    tick. The label must not be given other texts meanwhile. */
+class TransportTimeLabel
+{
+public:
+    void show (juce::Label& label, bool recording, double positionSeconds, double lengthSeconds);
+
+private:
+    juce::int64 shownPosition = -1, shownLength = -1;
+    bool shownRecording = false;
+};
+
 /** A looper panel's frame and time: the group titled "looper" with its title placed as given,
     shown, and the time label at "0:00 / 0:00", right-aligned and never squeezed. */
 void setUpLooperFrame (juce::Component& panel, juce::GroupComponent& group, juce::Justification titlePlace, juce::Label& timeLabel);

@@ -276,6 +276,39 @@ TEST_F (LooperPanel, TimerMirrorsTheLooper)
     EXPECT_TRUE (looper.waveformDirty.load());
 }
 
+TEST (TransportTimeLabel, FollowsEveryChangeOfWhatItShows)
+{
+    // The label is set only when the shown seconds or the recording state change; every step must
+    // still end on the text of that moment.
+    struct Step
+    {
+        bool recording;
+        double position, length;
+        const char* text;
+    };
+
+    const Step steps[] = {
+        { false, 0.0, 0.0, "0:00 / 0:00" },
+        { false, 1.2, 10.0, "0:01 / 0:10" },
+        { false, 1.9, 10.0, "0:01 / 0:10" },
+        { false, 2.0, 10.0, "0:02 / 0:10" },
+        { true, 2.0, 10.0, "REC 0:02" },
+        { false, 2.0, 10.0, "0:02 / 0:10" },
+        { false, 2.0, 11.5, "0:02 / 0:11" },
+        { false, -1.0, 11.5, "0:00 / 0:11" },
+        { false, 61.0, 75.0, "1:01 / 1:15" },
+    };
+
+    juce::Label label;
+    bo::gui::TransportTimeLabel shown;
+
+    for (const auto& step : steps)
+    {
+        shown.show (label, step.recording, step.position, step.length);
+        EXPECT_EQ (label.getText(), step.text) << step.position << " of " << step.length;
+    }
+}
+
 // The speed buttons follow the speed table; after a theme change they and the transport buttons
 // take the new colours, also when the looper is stopped at x1.
 TEST_F (LooperPanel, SpeedTableAndThemeChange)

@@ -164,7 +164,8 @@ namespace testutil::x11
         last brightness read when the time is up. */
     inline int brightnessOnceAbove (const std::function<void()>& turn, int x, int y, int atLeast, int timeoutMs)
     {
-        turnUntil (turn, [&] { return brightnessAt (x, y) > atLeast; }, timeoutMs);
+        const auto bright = [&] { return brightnessAt (x, y) > atLeast; };
+        turnUntil (turn, bright, timeoutMs);
         return brightnessAt (x, y);
     }
 }

@@ -46,8 +46,8 @@ TEST (Vst3EditorDesktop, AHostShowsTheEditorAtThreeQuartersOnA1280By720Screen)
     // machine: the screen is read once it has.
     const juce::Point<int> inside (1040, 560), outside (1100, 560);
     const juce::Colour background (0xffdedede);
-    const auto screenAt = [] (juce::Point<int> p) { return testutil::x11::colourAt (p.x, p.y); };
-    EXPECT_TRUE (testutil::x11::turnUntil (loop, [&] { return screenAt (inside) == background.getARGB(); }, 10000))
+    const auto painted = [&] { return testutil::x11::colourAt (inside.x, inside.y) == background.getARGB(); };
+    EXPECT_TRUE (testutil::x11::turnUntil (loop, painted, 10000))
         << "the editor's background never reached the screen inside its area";
 
     const auto shot = hosttest::grabScreen();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace bo::gui
 {
@@ -138,103 +139,109 @@ juce::RectangleList<int> PictureTiles::toRectangles (int joinGap) const
 
 namespace
 {
-/** Writes one colour at a given coverage into an ARGB image, keeping the more opaque of the old
-    and the new pixel (all strokes share the colour, and the order of the strokes does not
-    matter). Only pixels inside the tiles being drawn are written. */
-class CoverageWriter
-{
-public:
-    CoverageWriter (juce::Image& image, PictureTiles& drawnTiles, const PictureTiles& tilesToDraw, juce::Colour colour)
-        : data (image, juce::Image::BitmapData::readWrite), tiles (drawnTiles), drawing (tilesToDraw),
-          width (image.getWidth()), height (image.getHeight()), colourAlpha ((float) colour.getAlpha())
+    /** Collects the pixels of one line's strokes with the alpha each gets: the coverage times the
+        line's alpha and the colour's alpha, rounded to the 8-bit alpha the picture stores. Pixels
+        outside the picture and pixels the stroke leaves empty are left out. */
+    class StrokeRecorder
     {
-        // The premultiplied pixel of every alpha, so a write is one look-up.
-        for (int a = 0; a < 256; ++a)
-            pixels[(size_t) a] = colour.withAlpha ((juce::uint8) a).getPixelARGB();
-    }
-
-    void put (int x, int y, float coverage) noexcept
-    {
-        if (! (juce::isPositiveAndBelow (x, width) && juce::isPositiveAndBelow (y, height) && drawing.isMarkedAt (x, y)))
-            return;
-
-        auto* pixel = reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, y));
-        const auto alpha = juce::jlimit (0, 255, (int) (coverage * colourAlpha + 0.5f));
-
-        if (alpha > (int) pixel->getAlpha())
+    public:
+        StrokeRecorder (LineRaster& rasterToFill, int pictureWidth, int pictureHeight, float colourAlphaToUse) noexcept
+            : raster (rasterToFill), width (pictureWidth), height (pictureHeight), colourAlpha (colourAlphaToUse)
         {
-            *pixel = pixels[(size_t) alpha];
-            tiles.markPixel (x, y);
+        }
+
+        int getWidth() const noexcept { return width; }
+        int getHeight() const noexcept { return height; }
+
+        /** A pixel inside the picture (0 <= x < width, 0 <= y < height). */
+        void put (int x, int y, float coverage)
+        {
+            const auto alpha = juce::jlimit (0, 255, (int) (coverage * colourAlpha + 0.5f));
+
+            if (alpha > 0)
+                raster.pixels.push_back ({ x, y, (std::uint8_t) alpha });
+        }
+
+    private:
+        LineRaster& raster;
+        int width, height;
+        float colourAlpha;
+    };
+
+    /** The pixel columns of a stroke along its major axis (x, or y for a steep stroke): each column
+        whose centre lies on the segment gets the box-filtered coverage of the stroke's cross-section
+        in the pixels across it. Columns and rows outside the picture are skipped. */
+    template <bool steep>
+    void drawColumns (StrokeRecorder& sink, juce::Point<float> a, float slope, float half, int first, int last, float alpha)
+    {
+        const int columns = steep ? sink.getHeight() : sink.getWidth();
+        const int rows = steep ? sink.getWidth() : sink.getHeight();
+
+        for (int column = std::max (first, 0); column <= std::min (last, columns - 1); ++column)
+        {
+            const float centre = a.y + slope * ((float) column + 0.5f - a.x);
+            const float top = centre - half, bottom = centre + half;
+
+            for (int row = std::max ((int) std::floor (top), 0); row < rows && (float) row < bottom; ++row)
+            {
+                const float coverage = std::min (bottom, (float) row + 1.0f) - std::max (top, (float) row);
+
+                if constexpr (steep)
+                    sink.put (row, column, coverage * alpha);
+                else
+                    sink.put (column, row, coverage * alpha);
+            }
         }
     }
 
-private:
-    juce::Image::BitmapData data;
-    PictureTiles& tiles;
-    const PictureTiles& drawing;
-    int width, height;
-    float colourAlpha;
-    std::array<juce::PixelARGB, 256> pixels;
-};
-
-/** One anti-aliased straight stroke of the given width: along the major axis, each pixel column
-    whose centre lies on the segment gets the box-filtered coverage of the stroke's cross-section
-    (the width stretched by the slope, so diagonal strokes are as heavy as straight ones). */
-void drawSegment (CoverageWriter& mask, juce::Point<float> a, juce::Point<float> b, float width, float alpha) noexcept
-{
-    const bool steep = std::abs (b.y - a.y) > std::abs (b.x - a.x);
-
-    if (steep)
+    /** One anti-aliased straight stroke of the given width: along the major axis, each pixel column
+        whose centre lies on the segment gets the box-filtered coverage of the stroke's cross-section
+        (the width stretched by the slope, so diagonal strokes are as heavy as straight ones). */
+    void drawSegment (StrokeRecorder& sink, juce::Point<float> a, juce::Point<float> b, float width, float alpha)
     {
-        a = { a.y, a.x };
-        b = { b.y, b.x };
-    }
+        const bool steep = std::abs (b.y - a.y) > std::abs (b.x - a.x);
 
-    if (a.x > b.x)
-        std::swap (a, b);
-
-    const float length = b.x - a.x;
-    const float slope = length > 1.0e-6f ? (b.y - a.y) / length : 0.0f;
-    const float half = 0.5f * width * std::sqrt (1.0f + slope * slope);
-    const int first = (int) std::ceil (a.x - 0.5f), last = (int) std::floor (b.x - 0.5f);
-
-    for (int column = first; column <= last; ++column)
-    {
-        const float centre = a.y + slope * ((float) column + 0.5f - a.x);
-        const float top = centre - half, bottom = centre + half;
-
-        for (int row = (int) std::floor (top); (float) row < bottom; ++row)
+        if (steep)
         {
-            const float coverage = std::min (bottom, (float) row + 1.0f) - std::max (top, (float) row);
-
-            if (steep)
-                mask.put (row, column, coverage * alpha);
-            else
-                mask.put (column, row, coverage * alpha);
+            a = { a.y, a.x };
+            b = { b.y, b.x };
         }
+
+        if (a.x > b.x)
+            std::swap (a, b);
+
+        const float length = b.x - a.x;
+        const float slope = length > 1.0e-6f ? (b.y - a.y) / length : 0.0f;
+        const float half = 0.5f * width * std::sqrt (1.0f + slope * slope);
+        const int first = (int) std::ceil (a.x - 0.5f), last = (int) std::floor (b.x - 0.5f);
+
+        if (steep)
+            drawColumns<true> (sink, a, slope, half, first, last, alpha);
+        else
+            drawColumns<false> (sink, a, slope, half, first, last, alpha);
     }
-}
 
-/** How far a stroke of the given width (in device pixels) reaches beyond its points: half its
-    width stretched by at most the diagonal slope, and a pixel of anti-aliasing. */
-float strokeReach (float width) noexcept
-{
-    return 0.75f * width + 1.5f;
-}
+    /** How far a stroke of the given width (in device pixels) reaches beyond its points: half its
+        width stretched by at most the diagonal slope, and a pixel of anti-aliasing. */
+    float strokeReach (float width) noexcept
+    {
+        return 0.75f * width + 1.5f;
+    }
 
-/** The device pixels a marker of the line covers: its shape, its outline and a pixel of
-    anti-aliasing around them. */
-juce::Rectangle<int> markerArea (const FlowLineRecord& line, float pixelScale) noexcept
-{
-    const float reach = line.markerSize + line.width + 1.0f;
-    return (juce::Rectangle<float> (line.seedX - reach, line.seedY - reach, 2.0f * reach, 2.0f * reach) * pixelScale)
-               .getSmallestIntegerContainer().expanded (1);
-}
+    /** The device pixels a marker of the line covers: its shape, its outline and a pixel of
+        anti-aliasing around them. */
+    juce::Rectangle<int> markerArea (const FlowLineRecord& line, float pixelScale) noexcept
+    {
+        const float reach = line.markerSize + line.width + 1.0f;
+        return (juce::Rectangle<float> (line.seedX - reach, line.seedY - reach, 2.0f * reach, 2.0f * reach) * pixelScale)
+            .getSmallestIntegerContainer()
+            .expanded (1);
+    }
 
-float drawnAlpha (float alpha, float alphaScale) noexcept
-{
-    return juce::jlimit (0.0f, 1.0f, alpha * alphaScale);
-}
+    float drawnAlpha (float alpha, float alphaScale) noexcept
+    {
+        return juce::jlimit (0.0f, 1.0f, alpha * alphaScale);
+    }
 } // namespace
 
 void drawLinePicture (FlowLineBuffer& buffer, int artWidth, int artHeight, juce::Colour colour, float alphaScale,
@@ -256,23 +263,56 @@ void drawLinePicture (FlowLineBuffer& buffer, int artWidth, int artHeight, juce:
     redrawTiles (buffer, everything, alphaScale);
 }
 
-void redrawTiles (FlowLineBuffer& buffer, const PictureTiles& tilesToDraw, float alphaScale)
+namespace
 {
-    auto& picture = buffer.picture;
-    auto& drawn = buffer.drawnTiles;
-    const float scale = buffer.pictureScale;
-    const auto colour = buffer.colour;
-
-    if (drawn.getColumns() != tilesToDraw.getColumns() || drawn.getRows() != tilesToDraw.getRows())
-        drawn.reset (picture.getWidth(), picture.getHeight());
-
-    if (tilesToDraw.isEmpty())
-        return;
-
-    // Clear the tiles and forget what was drawn into them.
+    /** Brings the line's stroke pixels up to its points from the given point on: the segments
+        before it keep their pixels, the ones from it on are worked out again, for a picture of the
+        given size and pixel scale in the colour, with the line's alpha multiplied by alphaScale. */
+    void rasterizeLine (LineRaster& raster, const FlowLineRecord& line, size_t fromPoint, const juce::Image& picture,
+                        float scale, juce::Colour colour, float alphaScale)
     {
+        // The segment ending at fromPoint is the first one that changes.
+        const size_t keep = std::min (fromPoint > 0 ? fromPoint - 1 : 0, raster.segmentStarts.size());
+        raster.pixels.resize (keep < raster.segmentStarts.size() ? raster.segmentStarts[keep] : raster.pixels.size());
+        raster.segmentStarts.resize (keep);
+
+        if (! line.visible || line.points.size() < 2)
+        {
+            raster.pixels.clear();
+            raster.segmentStarts.clear();
+            return;
+        }
+
+        StrokeRecorder recorder (raster, picture.getWidth(), picture.getHeight(), (float) colour.getAlpha());
+        const float width = line.width * scale;
+        const float alpha = drawnAlpha (line.alpha, alphaScale);
+
+        for (size_t j = keep; j + 1 < line.points.size(); ++j)
+        {
+            raster.segmentStarts.push_back ((std::uint32_t) raster.pixels.size());
+            drawSegment (recorder, line.points[j] * scale, line.points[j + 1] * scale, width, alpha);
+        }
+    }
+
+    /** Draws the buffer's picture again inside the marked tiles from its lines' stroke pixels (which
+        must be up to date with the lines) and their markers, with the markers' alphas multiplied by
+        alphaScale. */
+    void composeTiles (FlowLineBuffer& buffer, const PictureTiles& tilesToDraw, float alphaScale)
+    {
+        auto& picture = buffer.picture;
+        auto& drawn = buffer.drawnTiles;
+        const float scale = buffer.pictureScale;
+        const auto colour = buffer.colour;
+
+        if (drawn.getColumns() != tilesToDraw.getColumns() || drawn.getRows() != tilesToDraw.getRows())
+            drawn.reset (picture.getWidth(), picture.getHeight());
+
+        if (tilesToDraw.isEmpty())
+            return;
+
         const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readWrite);
 
+        // Clear the tiles and forget what was drawn into them.
         for (int row = 0; row < tilesToDraw.getRows(); ++row)
         {
             for (int column = 0; column < tilesToDraw.getColumns(); ++column)
@@ -287,91 +327,130 @@ void redrawTiles (FlowLineBuffer& buffer, const PictureTiles& tilesToDraw, float
                     std::memset (data.getPixelPointer (tile.getX(), y), 0, (size_t) (tile.getWidth() * data.pixelStride));
             }
         }
-    }
 
-    // A segment is drawn when its stroke can reach a tile being drawn. Segments are short next to
-    // a tile, so one look-up settles most of them: a stroke that starts in a tile with no tile
-    // being drawn next to it cannot reach one.
-    PictureTiles near;
-    near.reset (picture.getWidth(), picture.getHeight());
+        // A segment's pixels are drawn when its stroke can reach a tile being drawn. Segments are short
+        // next to a tile, so one look-up settles most of them: a stroke that starts in a tile with no
+        // tile being drawn next to it cannot reach one. Each pixel keeps the more opaque of the strokes
+        // that cover it (all strokes share the colour, so their order does not matter).
+        PictureTiles near;
+        near.reset (picture.getWidth(), picture.getHeight());
 
-    for (int row = 0; row < tilesToDraw.getRows(); ++row)
-        for (int column = 0; column < tilesToDraw.getColumns(); ++column)
-            if (tilesToDraw.isMarked (column, row))
-                near.markArea (tilesToDraw.tileBounds (column, row).expanded (PictureTiles::tileSize));
+        for (int row = 0; row < tilesToDraw.getRows(); ++row)
+            for (int column = 0; column < tilesToDraw.getColumns(); ++column)
+                if (tilesToDraw.isMarked (column, row))
+                    near.markArea (tilesToDraw.tileBounds (column, row).expanded (PictureTiles::tileSize));
 
-    {
-        CoverageWriter writer (picture, drawn, tilesToDraw, colour);
-        const auto lastX = (float) (picture.getWidth() - 1), lastY = (float) (picture.getHeight() - 1);
+        {
+            // The premultiplied pixel of every alpha, so a write is one look-up.
+            std::array<juce::PixelARGB, 256> pixelOfAlpha;
+
+            for (int a = 0; a < 256; ++a)
+                pixelOfAlpha[(size_t) a] = colour.withAlpha ((juce::uint8) a).getPixelARGB();
+
+            const auto lastX = (float) (picture.getWidth() - 1), lastY = (float) (picture.getHeight() - 1);
+
+            for (size_t i = 0; i < buffer.lines.size(); ++i)
+            {
+                const auto& line = buffer.lines[i];
+                const auto& raster = buffer.rasters[i];
+
+                if (! line.visible || line.points.size() < 2)
+                    continue;
+
+                jassert (raster.segmentStarts.size() + 1 == line.points.size());
+                const float reach = std::ceil (strokeReach (line.width * scale));
+                auto previous = line.points[0] * scale;
+
+                for (size_t j = 0; j + 1 < line.points.size(); ++j)
+                {
+                    const auto p = line.points[j + 1] * scale;
+                    const bool shortStroke = std::abs (p.x - previous.x) + reach < (float) PictureTiles::tileSize
+                                             && std::abs (p.y - previous.y) + reach < (float) PictureTiles::tileSize;
+
+                    if ((! shortStroke || near.isMarkedAt ((int) juce::jlimit (0.0f, lastX, previous.x), (int) juce::jlimit (0.0f, lastY, previous.y)))
+                        && tilesToDraw.anyMarkedInPixels ((int) std::floor (std::min (previous.x, p.x) - reach),
+                                                          (int) std::floor (std::min (previous.y, p.y) - reach),
+                                                          (int) std::ceil (std::max (previous.x, p.x) + reach),
+                                                          (int) std::ceil (std::max (previous.y, p.y) + reach)))
+                    {
+                        const auto end = j + 1 < raster.segmentStarts.size() ? raster.segmentStarts[j + 1] : raster.pixels.size();
+
+                        for (auto k = (size_t) raster.segmentStarts[j]; k < end; ++k)
+                        {
+                            const auto& px = raster.pixels[k];
+
+                            if (! tilesToDraw.isMarkedAt (px.x, px.y))
+                                continue;
+
+                            auto* pixel = reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (px.x, px.y));
+
+                            if (px.alpha > pixel->getAlpha())
+                            {
+                                *pixel = pixelOfAlpha[px.alpha];
+                                drawn.markPixel (px.x, px.y);
+                            }
+                        }
+                    }
+
+                    previous = p;
+                }
+            }
+        }
+
+        // Markers go over the strokes in line order. The renderer's anti-aliasing at the edge of a clip
+        // region can differ from its unclipped result, so each marker that reaches a tile being drawn
+        // is drawn unclipped, exactly as in a picture drawn whole, and the pixels it covers outside
+        // those tiles are put back as they were.
+        std::optional<juce::Graphics> g;
+        std::vector<juce::PixelARGB> saved;
 
         for (const auto& line : buffer.lines)
         {
-            if (! line.visible || line.points.size() < 2)
+            if (line.markerKind <= 0)
                 continue;
 
-            const float width = line.width * scale;
-            const float reach = std::ceil (strokeReach (width));
-            const float alpha = drawnAlpha (line.alpha, alphaScale);
-            auto previous = line.points[0] * scale;
+            const auto area = markerArea (line, scale).getIntersection (picture.getBounds());
 
-            for (size_t i = 1; i < line.points.size(); ++i)
+            if (! tilesToDraw.anyMarkedIn (area))
+                continue;
+
+            if (! g.has_value())
             {
-                const auto p = line.points[i] * scale;
-                const bool shortStroke = std::abs (p.x - previous.x) + reach < (float) PictureTiles::tileSize
-                                         && std::abs (p.y - previous.y) + reach < (float) PictureTiles::tileSize;
-
-                if ((! shortStroke || near.isMarkedAt ((int) juce::jlimit (0.0f, lastX, previous.x), (int) juce::jlimit (0.0f, lastY, previous.y)))
-                    && tilesToDraw.anyMarkedInPixels ((int) std::floor (std::min (previous.x, p.x) - reach),
-                                                      (int) std::floor (std::min (previous.y, p.y) - reach),
-                                                      (int) std::ceil (std::max (previous.x, p.x) + reach),
-                                                      (int) std::ceil (std::max (previous.y, p.y) + reach)))
-                    drawSegment (writer, previous, p, width, alpha);
-
-                previous = p;
+                g.emplace (picture);
+                g->addTransform (juce::AffineTransform::scale (scale));
             }
+
+            const bool keepOutside = ! tilesToDraw.allMarkedIn (area);
+
+            if (keepOutside)
+                saved.resize ((size_t) (area.getWidth() * area.getHeight()));
+
+            if (keepOutside)
+                for (int y = 0; y < area.getHeight(); ++y)
+                    for (int x = 0; x < area.getWidth(); ++x)
+                        saved[(size_t) (y * area.getWidth() + x)] = *reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (area.getX() + x, area.getY() + y));
+
+            g->setColour (colour.withMultipliedAlpha (drawnAlpha (line.alpha, alphaScale)));
+            drawLineMarker (*g, line.seedX, line.seedY, line.markerSize, line.width, line.markerKind);
+            drawn.markArea (area);
+
+            if (keepOutside)
+                for (int y = 0; y < area.getHeight(); ++y)
+                    for (int x = 0; x < area.getWidth(); ++x)
+                        if (! tilesToDraw.isMarkedAt (area.getX() + x, area.getY() + y))
+                            *reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (area.getX() + x, area.getY() + y)) = saved[(size_t) (y * area.getWidth() + x)];
         }
     }
+} // namespace
 
-    // Markers go over the strokes in line order. The renderer's anti-aliasing at the edge of a clip
-    // region can differ from its unclipped result, so each marker that reaches a tile being drawn
-    // is drawn unclipped, exactly as in a picture drawn whole, and the pixels it covers outside
-    // those tiles are put back as they were.
-    juce::Graphics g (picture);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readWrite);
-    std::vector<juce::PixelARGB> saved;
+void redrawTiles (FlowLineBuffer& buffer, const PictureTiles& tilesToDraw, float alphaScale)
+{
+    buffer.rasters.resize (buffer.lines.size());
 
-    for (const auto& line : buffer.lines)
-    {
-        if (line.markerKind <= 0)
-            continue;
+    for (size_t i = 0; i < buffer.lines.size(); ++i)
+        rasterizeLine (buffer.rasters[i], buffer.lines[i], 0, buffer.picture, buffer.pictureScale, buffer.colour, alphaScale);
 
-        const auto area = markerArea (line, scale).getIntersection (picture.getBounds());
-
-        if (! tilesToDraw.anyMarkedIn (area))
-            continue;
-
-        const bool keepOutside = ! tilesToDraw.allMarkedIn (area);
-
-        if (keepOutside)
-            saved.resize ((size_t) (area.getWidth() * area.getHeight()));
-
-        if (keepOutside)
-            for (int y = 0; y < area.getHeight(); ++y)
-                for (int x = 0; x < area.getWidth(); ++x)
-                    saved[(size_t) (y * area.getWidth() + x)] = *reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (area.getX() + x, area.getY() + y));
-
-        g.setColour (colour.withMultipliedAlpha (drawnAlpha (line.alpha, alphaScale)));
-        drawLineMarker (g, line.seedX, line.seedY, line.markerSize, line.width, line.markerKind);
-        drawn.markArea (area);
-
-        if (keepOutside)
-            for (int y = 0; y < area.getHeight(); ++y)
-                for (int x = 0; x < area.getWidth(); ++x)
-                    if (! tilesToDraw.isMarkedAt (area.getX() + x, area.getY() + y))
-                        *reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (area.getX() + x, area.getY() + y))
-                            = saved[(size_t) (y * area.getWidth() + x)];
-    }
+    composeTiles (buffer, tilesToDraw, alphaScale);
 }
 
 void markLineTiles (PictureTiles& tiles, const FlowLineRecord& line, float pixelScale, size_t fromPoint) noexcept
@@ -503,18 +582,23 @@ bool FlowPictures::update (const std::vector<FlowLineRecord>& traced, const Flow
     if (whole)
     {
         next.lines.resize (traced.size());
+        next.rasters.resize (traced.size());
         dirty.markAll();
         redraw.markAll();
     }
     else if (! backMatches)
     {
         next.lines = shown.lines;
+        next.rasters = shown.rasters;
         redraw.markAll();
     }
     else
     {
         for (int i : staleLines)
+        {
             next.lines[(size_t) i] = shown.lines[(size_t) i];
+            next.rasters[(size_t) i] = shown.rasters[(size_t) i];
+        }
     }
 
     // A changed line keeps the points that stay within the tolerance and takes the traced ones
@@ -544,6 +628,7 @@ bool FlowPictures::update (const std::vector<FlowLineRecord>& traced, const Flow
         if (! whole)
             markLineTiles (dirty, line, scale, from);
 
+        rasterizeLine (next.rasters[(size_t) c.line], line, from, next.picture, scale, style.colour, 1.0f);
         staleLines.push_back (c.line);
     }
 
@@ -562,7 +647,7 @@ bool FlowPictures::update (const std::vector<FlowLineRecord>& traced, const Flow
     next.area = area;
     next.pictureScale = scale;
     next.colour = style.colour;
-    redrawTiles (next, redraw, 1.0f);
+    composeTiles (next, redraw, 1.0f);
     next.completed = true;
     staleInBack = dirty;
 

@@ -79,12 +79,30 @@ private:
     std::vector<std::uint8_t> marks;
 };
 
-/** One picture of flow lines: the lines it shows, the area they were traced for, the image they
-    are drawn into (which paint only copies), its pixels per art pixel and colour, and the tiles
-    anything was drawn into. */
+/** One line's stroke as the pixels it covers in a picture, each with the alpha the stroke gives
+    it there, in the order of its segments: segmentStarts[j] is where the pixels of the segment
+    from point j to point j + 1 begin. Drawing a stroke again from these costs a fraction of
+    working out its coverage, and a line that changes from some point on keeps the pixels of
+    the segments before it. */
+struct LineRaster
+{
+    struct Pixel
+    {
+        std::int32_t x, y;
+        std::uint8_t alpha;
+    };
+
+    std::vector<Pixel> pixels;
+    std::vector<std::uint32_t> segmentStarts;
+};
+
+/** One picture of flow lines: the lines it shows (and each one's stroke pixels), the area they
+    were traced for, the image they are drawn into (which paint only copies), its pixels per art
+    pixel and colour, and the tiles anything was drawn into. */
 struct FlowLineBuffer
 {
     std::vector<FlowLineRecord> lines;
+    std::vector<LineRaster> rasters;
     FlowArea area;
     juce::Image picture;
     float pictureScale = 1.0f;

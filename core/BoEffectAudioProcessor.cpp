@@ -776,17 +776,19 @@ void BoEffectAudioProcessor::readVisualizerSamples (float* left, float* right, i
 {
     count = juce::jlimit (0, visualizerSize, count);
     const auto w = visualizerWrite.load (std::memory_order_acquire);
-    const auto* ringL = visualizerRing.getReadPointer (0);
-    const auto* ringR = visualizerRing.getReadPointer (1);
+    const auto start = (w - count + visualizerSize) % visualizerSize;
+    const auto firstRun = juce::jmin (count, visualizerSize - start);
 
-    for (int i = 0; i < count; ++i)
+    // The newest count samples end at the write position: one run up to the ring's end, the rest
+    // from its start.
+    for (auto [destination, channel] : { std::pair { left, 0 }, std::pair { right, 1 } })
     {
-        const auto index = (w - count + i + visualizerSize) % visualizerSize;
+        if (destination == nullptr)
+            continue;
 
-        if (left != nullptr)
-            left[i] = ringL[index];
-        if (right != nullptr)
-            right[i] = ringR[index];
+        const auto* ring = visualizerRing.getReadPointer (channel);
+        std::copy (ring + start, ring + start + firstRun, destination);
+        std::copy (ring, ring + (count - firstRun), destination + firstRun);
     }
 }
 

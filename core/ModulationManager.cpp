@@ -2,6 +2,8 @@
 
 #include "blocks/ParameterIds.h"
 
+#include <algorithm>
+
 namespace
 {
     const char* const globalParameterIds[] = { bo::ids::globalMod::rate, bo::ids::globalMod::smoothing,
@@ -18,6 +20,7 @@ boModulationManager::~boModulationManager()
 
     const juce::ScopedLock sl (lock);
     settingsMap.clear();
+    activeSettings = 0;
     sliders.clear();
     rotarySliders.clear();
 }
@@ -83,6 +86,7 @@ void boModulationManager::setModulation (const juce::String& parameterId, const 
     {
         const juce::ScopedLock sl (lock);
         settingsMap[parameterId] = clean;
+        countActiveSettings();
     }
 
     ensureModulator (parameterId);
@@ -109,11 +113,17 @@ bool boModulationManager::isModulated (const juce::String& parameterId) const
     return it != settingsMap.end() && it->second.isActive();
 }
 
+void boModulationManager::countActiveSettings()
+{
+    activeSettings = (int) std::count_if (settingsMap.begin(), settingsMap.end(), [] (const auto& entry) { return entry.second.isActive(); });
+}
+
 void boModulationManager::removeModulation (const juce::String& parameterId)
 {
     {
         const juce::ScopedLock sl (lock);
         settingsMap.erase (parameterId);
+        countActiveSettings();
     }
 
     engine.removeModulator (parameterId);
@@ -133,6 +143,7 @@ void boModulationManager::moveModulation (const juce::String& fromId, const juce
         moved = it->second;
         settingsMap.erase (it);
         settingsMap[toId] = moved;
+        countActiveSettings();
     }
 
     engine.removeModulator (fromId);
@@ -151,6 +162,7 @@ void boModulationManager::clearAllModulation()
             ids.add (entry.first);
 
         settingsMap.clear();
+        activeSettings = 0;
     }
 
     for (const auto& id : ids)

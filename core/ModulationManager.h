@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
+#include <atomic>
 #include <functional>
 #include <map>
 
@@ -21,9 +22,10 @@ namespace bo::gui { class TwoValueRotarySlider; }
     the binding floor, in gui/bindings/ModulationControls.cpp, which knows the control classes;
     this floor only names them.
 
-    Locking: a critical section guards the settings map and the control lists; it is released
-    before calling into the engine, except while attach pushes every setting. So the order is
-    always critical section, then the engine's spin lock. The audio thread never takes it. */
+    Locking: a critical section guards the settings map; it is released before calling into the
+    engine, except while attach pushes every setting. So the order is always critical section,
+    then the engine's spin lock. The audio thread never takes it. The control lists are touched on
+    the message thread only. */
 class boModulationManager : private juce::Timer,
                             private juce::AudioProcessorValueTreeState::Listener
 {
@@ -102,6 +104,8 @@ public:
 
 private:
     void refresh (bool onlyOnScreen);
+    void countActiveSettings();
+    void forgetGoneControls();
     void timerCallback() override;
     void parameterChanged (const juce::String& parameterId, float newValue) override;
     void ensureModulator (const juce::String& parameterId);
@@ -118,6 +122,14 @@ private:
     std::vector<juce::Component::SafePointer<bo::gui::TwoValueRotarySlider>> rotarySliders;
     OpenEditorCallback openEditorCallback;
     int editorsDrivingRefresh = 0;
+
+    // What lets the display refresh do nothing while nothing is modulated: the settings that
+    // modulate (recounted under the lock whenever the map changes), and the listed controls whose
+    // display still showed modulation after the last refresh that looked at them (a control whose
+    // modulation was just removed is drawn once more without it, also one that was off screen
+    // when the modulation went and comes back later).
+    std::atomic<int> activeSettings { 0 };
+    int controlsShowingModulation = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (boModulationManager)
 };

@@ -416,3 +416,43 @@ TEST_F (ModulationManagerTest, ControlsShowTheirModulation)
     manager.refreshControls();
     EXPECT_EQ (manager.getModulatedNormalisedValue ("noSuchParameter"), 0.5f);
 }
+
+TEST_F (ModulationManagerTest, EveryWayOfEndingAModulationClearsItsDisplayOnceOnScreen)
+{
+    // The refresh does nothing while nothing is modulated and no control shows a modulation; a
+    // control that still shows one, also one that was off screen when the modulation ended, must
+    // be drawn once more without it.
+    const juce::String pan = bo::ids::outputPan, gain = bo::ids::outputGain;
+    const std::pair<const char*, std::function<void()>> endings[] = {
+        { "removed", [&] { manager.removeModulation (pan); manager.removeModulation (gain); } },
+        { "switched off", [&] { manager.toggleModulation (pan); manager.toggleModulation (gain); } },
+        { "moved away", [&] { manager.moveModulation (pan, tremoloDepth); manager.moveModulation (gain, tremoloDepth); manager.removeModulation (tremoloDepth); } },
+        { "replaced by a state", [&] { manager.restoreFromXml (parse ("<Modulation/>").get()); } },
+    };
+
+    for (const auto& [ending, endIt] : endings)
+    {
+        boRandomizableSlider slider; // no window: off screen for the timer's refresh
+        slider.parameterId = pan;
+        bo::gui::TwoValueRotarySlider rotary;
+        rotary.highParameterId = gain;
+        manager.registerSlider (&slider);
+        manager.registerRotarySlider (&rotary);
+
+        manager.setModulation (pan, lfoSettings (0.25f));
+        manager.setModulation (gain, lfoSettings (0.25f));
+        manager.refreshControls();
+        ASSERT_TRUE ((bool) slider.getProperties()["hasModulation"]) << ending;
+        ASSERT_TRUE (rotary.highHasModulation) << ending;
+
+        endIt();
+        manager.refreshControlsOnScreen(); // both off screen: left as they are
+        manager.refreshControlsOnScreen();
+        EXPECT_TRUE ((bool) slider.getProperties()["hasModulation"]) << ending;
+        EXPECT_TRUE (rotary.highHasModulation) << ending;
+
+        manager.refreshControls(); // shown again
+        EXPECT_FALSE ((bool) slider.getProperties()["hasModulation"]) << ending;
+        EXPECT_FALSE (rotary.highHasModulation) << ending;
+    }
+}

@@ -278,25 +278,37 @@ TEST (Processor, InputCalibrationSetsTheInputGain)
 
 TEST (Processor, VisualiserRingHoldsTheNewestSamplesOldestFirst)
 {
-    auto p = makeAlignedProcessor (rate, 100);
-    juce::AudioBuffer<float> buffer (2, 1000);
-
-    for (int i = 0; i < 1000; ++i)
+    // Sample i carries the value i / 20000 on the left and its negative on the right. The cases
+    // read within the ring, across its end (the write position just past it) and the whole ring.
+    struct Case
     {
-        buffer.setSample (0, i, (float) i / 1000.0f);
-        buffer.setSample (1, i, -(float) i / 1000.0f);
-    }
+        int written, read;
+    };
+    const Case cases[] = { { 1000, 10 }, { 16384 + 300, 1000 }, { 16384 + 300, 16384 } };
 
-    processInBlocks (*p, buffer, 100);
-
-    std::vector<float> left (10), right (10);
-    p->readVisualizerSamples (left.data(), right.data(), 10);
-    const auto newest = 990 - p->getLatencySamples();
-
-    for (int i = 0; i < 10; ++i)
+    for (const auto& c : cases)
     {
-        EXPECT_FLOAT_EQ (left[(size_t) i], (float) (newest + i) / 1000.0f);
-        EXPECT_FLOAT_EQ (right[(size_t) i], -(float) (newest + i) / 1000.0f);
+        auto p = makeAlignedProcessor (rate, 100);
+        juce::AudioBuffer<float> buffer (2, c.written);
+
+        for (int i = 0; i < c.written; ++i)
+        {
+            buffer.setSample (0, i, (float) i / 20000.0f);
+            buffer.setSample (1, i, -(float) i / 20000.0f);
+        }
+
+        processInBlocks (*p, buffer, 100);
+
+        std::vector<float> left ((size_t) c.read), right ((size_t) c.read);
+        p->readVisualizerSamples (left.data(), right.data(), c.read);
+        const auto oldest = c.written - c.read - p->getLatencySamples();
+
+        for (int i = 0; i < c.read; ++i)
+        {
+            const auto expected = oldest + i >= 0 ? (float) (oldest + i) / 20000.0f : 0.0f;
+            ASSERT_FLOAT_EQ (left[(size_t) i], expected) << "sample " << i << " of " << c.read << " after " << c.written;
+            ASSERT_FLOAT_EQ (right[(size_t) i], -expected) << "sample " << i << " of " << c.read << " after " << c.written;
+        }
     }
 }
 

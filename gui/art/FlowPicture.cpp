@@ -505,6 +505,20 @@ void FlowPictures::adopt (FlowLineRecord& into, const FlowLineRecord& traced, fl
     into.alpha = drawnAlpha (traced.alpha, alphaScale);
 }
 
+namespace
+{
+    bool samePixels (const juce::Image::BitmapData& a, const juce::Image::BitmapData& b, juce::Rectangle<int> area) noexcept
+    {
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            if (std::memcmp (a.getPixelPointer (area.getX(), y), b.getPixelPointer (area.getX(), y),
+                             (size_t) (area.getWidth() * a.pixelStride))
+                != 0)
+                return false;
+
+        return true;
+    }
+} // namespace
+
 void FlowPictures::copyTilesFromFront (const PictureTiles& tiles)
 {
     const auto& from = front();
@@ -649,6 +663,21 @@ bool FlowPictures::update (const std::vector<FlowLineRecord>& traced, const Flow
     next.colour = style.colour;
     composeTiles (next, redraw, 1.0f);
     next.completed = true;
+
+    // A line that moved visibly often leaves its tiles as they were: it runs along other lines
+    // that cover the same pixels, or its pixels round to the same alphas. Only the tiles whose
+    // pixels differ from the front picture count as changed.
+    if (! whole)
+    {
+        const juce::Image::BitmapData before (shown.picture, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData after (next.picture, juce::Image::BitmapData::readOnly);
+
+        for (int row = 0; row < dirty.getRows(); ++row)
+            for (int column = 0; column < dirty.getColumns(); ++column)
+                if (dirty.isMarked (column, row) && samePixels (before, after, dirty.tileBounds (column, row)))
+                    dirty.unmark (column, row);
+    }
+
     staleInBack = dirty;
 
     // Each rectangle costs the repaint a blit and the renderer some clipping work: a gap of up to

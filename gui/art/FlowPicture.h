@@ -164,8 +164,9 @@ public:
 
     /** Brings the back picture to the traced lines (their alphas not yet scaled). Returns false,
         changing nothing, when no line would look different from the front picture; otherwise the
-        changed area (in art pixels, whole tiles) is added to changed and the back picture is
-        ready to be swapped in. The front picture is only read. */
+        area whose pixels changed (in art pixels, whole tiles; it may be empty when the moved lines
+        left every pixel as it was) is added to changed and the back picture is ready to be
+        swapped in. The front picture is only read. */
     bool update (const std::vector<FlowLineRecord>& traced, const FlowArea& area, const Style& style, float tolerance,
                  juce::RectangleList<int>& changed);
 

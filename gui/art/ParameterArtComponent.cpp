@@ -1,5 +1,6 @@
 #include "gui/art/ParameterArtComponent.h"
 
+#include "core/Parameters.h"
 #include "gui/SharedTimer.h"
 #include "gui/Theme.h"
 #include "gui/boCustomLookAndFeel.h"
@@ -25,6 +26,22 @@ namespace
     {
         return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
     }
+
+    /** Where a parameter of the framework's four kinds keeps its plain value, from which its
+        normalised value follows; null for any other kind. */
+    const std::atomic<float>* plainValueOf (juce::RangedAudioParameter& p) noexcept
+    {
+        if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (&p))
+            return &bo::detail::valueOf (*f);
+        if (auto* i = dynamic_cast<juce::AudioParameterInt*> (&p))
+            return &bo::detail::valueOf (*i);
+        if (auto* b = dynamic_cast<juce::AudioParameterBool*> (&p))
+            return &bo::detail::valueOf (*b);
+        if (auto* c = dynamic_cast<juce::AudioParameterChoice*> (&p))
+            return &bo::detail::valueOf (*c);
+
+        return nullptr;
+    }
 }
 
 ParameterArtComponent::ParameterArtComponent (boCustomLookAndFeel& lookAndFeelToUse)
@@ -48,10 +65,19 @@ void ParameterArtComponent::attachToProcessor (juce::AudioProcessorValueTreeStat
     parameterTree = &tree;
     rangedParameters.clear();
     featureWeights.clear();
+    parameterValues.clear();
 
     for (auto* p : tree.processor.getParameters())
+    {
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+        {
             rangedParameters.push_back (ranged);
+            parameterValues.push_back (plainValueOf (*ranged));
+        }
+    }
+
+    valuesSummed.assign (rangedParameters.size(), 0.0f);
+    featuresCurrent = false;
 
     // The k-th ranged parameter adds its value to six sums, each with its own sine wave over k, so
     // parameters far apart in the list push the picture in different directions.
@@ -83,7 +109,7 @@ void ParameterArtComponent::setSignalLevel (float level) noexcept
 
 void ParameterArtComponent::computeParameterFeatures()
 {
-    if (parameterTree == nullptr)
+    if (parameterTree == nullptr || ! parametersChanged())
         return;
 
     std::array<float, 6> sums {};
@@ -105,6 +131,34 @@ void ParameterArtComponent::computeParameterFeatures()
     features.angle = 2.0f * f * sums[3];
     features.gain = (f * sums[4] + 1.0f) * 0.6f + 0.15f;
     features.frequency = (f * sums[5] + 1.0f) * 0.45f + 0.5f;
+}
+
+bool ParameterArtComponent::parametersChanged() noexcept
+{
+    // A few hundred loads and compares instead of as many virtual getValue calls, each with its
+    // range conversion: the sums are taken again only when a value moved (a value that is not a
+    // number never equals itself, so it is summed on every tick, as before).
+    bool changed = ! featuresCurrent;
+    featuresCurrent = true;
+
+    for (size_t i = 0; i < parameterValues.size(); ++i)
+    {
+        if (parameterValues[i] == nullptr)
+        {
+            changed = true;
+            continue;
+        }
+
+        const auto value = parameterValues[i]->load (std::memory_order_relaxed);
+
+        if (value != valuesSummed[i])
+        {
+            valuesSummed[i] = value;
+            changed = true;
+        }
+    }
+
+    return changed;
 }
 
 void ParameterArtComponent::timerCallback()

@@ -119,6 +119,14 @@ private:
     std::vector<juce::RangedAudioParameter*> rangedParameters;
     std::vector<std::array<float, 6>> featureWeights;
 
+    /** The change check that spares the features' sums while no parameter moves: where each
+        ranged parameter keeps its plain value (null for a kind of parameter that has none, which
+        then counts as changed on every tick), and the values the sums were last taken from. */
+    bool parametersChanged() noexcept;
+    std::vector<const std::atomic<float>*> parameterValues;
+    std::vector<float> valuesSummed;
+    bool featuresCurrent = false;
+
     std::vector<juce::Rectangle<int>> exclusionAreas;
     juce::RectangleList<int> clipRegion, lastTickRepaint;
     bool clipDirty = true;

@@ -20,12 +20,20 @@ void boModulationManager::requestEditor (const juce::String& parameterId, const 
         openEditorCallback (parameterId, displayName, bounds);
 }
 
+void boModulationManager::forgetGoneControls()
+{
+    // Controls go with their panels and editors; the lists drop them when the next ones are listed.
+    const auto gone = [] (const auto& entry) { return entry.getComponent() == nullptr; };
+    sliders.erase (std::remove_if (sliders.begin(), sliders.end(), gone), sliders.end());
+    rotarySliders.erase (std::remove_if (rotarySliders.begin(), rotarySliders.end(), gone), rotarySliders.end());
+}
+
 void boModulationManager::addSlider (boRandomizableSlider* slider)
 {
     if (slider == nullptr)
         return;
 
-    const juce::ScopedLock sl (lock);
+    forgetGoneControls();
 
     for (auto& entry : sliders)
         if (entry.getComponent() == slider)
@@ -62,7 +70,7 @@ void boModulationManager::registerRotarySlider (bo::gui::TwoValueRotarySlider* s
         return;
 
     {
-        const juce::ScopedLock sl (lock);
+        forgetGoneControls();
         bool listed = false;
 
         for (auto& entry : rotarySliders)
@@ -96,43 +104,39 @@ void boModulationManager::timerCallback()
 
 void boModulationManager::refresh (bool onlyOnScreen)
 {
+    // With nothing modulated and no control still showing a modulation there is nothing to draw:
+    // the usual case, and it costs nothing.
+    if (activeSettings.load() == 0 && controlsShowingModulation == 0)
+        return;
+
     // The sliders' on-screen test walks the visibility flags without asking the window system.
     const auto skip = [onlyOnScreen] (const juce::Component& control) { return onlyOnScreen && ! boRandomizableSlider::isOnScreen (control); };
+    int showing = 0;
 
-    std::vector<juce::Component::SafePointer<boRandomizableSlider>> sliderList;
-    std::vector<juce::Component::SafePointer<bo::gui::TwoValueRotarySlider>> rotaryList;
-
-    {
-        const juce::ScopedLock sl (lock);
-        sliderList = sliders;
-        rotaryList = rotarySliders;
-    }
-
-    bool foundGone = false;
-
-    for (auto& entry : sliderList)
+    // The lists change only on the message thread, and nothing below adds to them: no copy needed.
+    for (auto& entry : sliders)
     {
         auto* slider = entry.getComponent();
 
-        if (slider == nullptr)
+        if (slider == nullptr || slider->parameterId.isEmpty())
+            continue;
+
+        auto& props = slider->getProperties();
+        const auto shown = (bool) props.getWithDefault (boRandomizableSlider::hasModulationId, false);
+
+        if (skip (*slider))
         {
-            foundGone = true;
+            showing += shown ? 1 : 0;
             continue;
         }
 
         const auto& id = slider->parameterId;
-
-        if (id.isEmpty() || skip (*slider))
-            continue;
-
         const auto modulated = isModulated (id);
         const auto m = modulated ? getNormalisedModulation (id) : 0.0f;
         const auto p = modulated ? getModulatedNormalisedValue (id) : 0.0f;
-
-        auto& props = slider->getProperties();
-        const auto shown = (bool) props.getWithDefault (boRandomizableSlider::hasModulationId, false);
         const auto shownValue = (double) props.getWithDefault (boRandomizableSlider::modulationValueId, 0.0);
         const auto shownPosition = (double) props.getWithDefault (boRandomizableSlider::modulationModulatedNormId, 0.0);
+        showing += modulated ? 1 : 0;
 
         if (modulated != shown
             || (modulated && (std::abs ((double) m - shownValue) > 0.001 || std::abs ((double) p - shownPosition) > 0.001)))
@@ -144,36 +148,30 @@ void boModulationManager::refresh (bool onlyOnScreen)
         }
     }
 
-    for (auto& entry : rotaryList)
+    for (auto& entry : rotarySliders)
     {
         auto* slider = entry.getComponent();
 
         if (slider == nullptr)
-        {
-            foundGone = true;
-            continue;
-        }
-
-        if (skip (*slider))
             continue;
 
-        if (slider->lowParameterId.isNotEmpty())
+        if (! skip (*slider))
         {
-            const auto modulated = isModulated (slider->lowParameterId);
-            slider->setLowModulationDisplay (modulated, modulated ? getModulatedNormalisedValue (slider->lowParameterId) : 0.0f);
+            if (slider->lowParameterId.isNotEmpty())
+            {
+                const auto modulated = isModulated (slider->lowParameterId);
+                slider->setLowModulationDisplay (modulated, modulated ? getModulatedNormalisedValue (slider->lowParameterId) : 0.0f);
+            }
+
+            if (slider->highParameterId.isNotEmpty())
+            {
+                const auto modulated = isModulated (slider->highParameterId);
+                slider->setHighModulationDisplay (modulated, modulated ? getModulatedNormalisedValue (slider->highParameterId) : 0.0f);
+            }
         }
 
-        if (slider->highParameterId.isNotEmpty())
-        {
-            const auto modulated = isModulated (slider->highParameterId);
-            slider->setHighModulationDisplay (modulated, modulated ? getModulatedNormalisedValue (slider->highParameterId) : 0.0f);
-        }
+        showing += (slider->lowHasModulation ? 1 : 0) + (slider->highHasModulation ? 1 : 0);
     }
 
-    if (foundGone)
-    {
-        const juce::ScopedLock sl (lock);
-        sliders.erase (std::remove_if (sliders.begin(), sliders.end(), [] (auto& s) { return s.getComponent() == nullptr; }), sliders.end());
-        rotarySliders.erase (std::remove_if (rotarySliders.begin(), rotarySliders.end(), [] (auto& s) { return s.getComponent() == nullptr; }), rotarySliders.end());
-    }
+    controlsShowingModulation = showing;
 }

@@ -33,6 +33,11 @@ public:
     {
     }
 
+    explicit TinyProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout)
+        : plainAdded (false), tree (*this, nullptr, "Parameters", std::move (layout))
+    {
+    }
+
     juce::AudioProcessorValueTreeState& getTree() { return tree; }
 
     using juce::AudioProcessor::processBlock;
@@ -77,6 +82,23 @@ private:
 
     bool plainAdded;
     juce::AudioProcessorValueTreeState tree;
+};
+
+/** A ranged parameter of a kind of its own (not one of the framework's four). */
+class OwnKindOfParameter : public juce::RangedAudioParameter
+{
+public:
+    OwnKindOfParameter() : juce::RangedAudioParameter (juce::ParameterID { "own", 1 }, "own") {}
+
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return range; }
+    float getValue() const override { return value; }
+    void setValue (float v) override { value = v; }
+    float getDefaultValue() const override { return 0.0f; }
+    float getValueForText (const juce::String&) const override { return 0.0f; }
+
+private:
+    juce::NormalisableRange<float> range;
+    float value = 0.0f;
 };
 
 void setNormalised (juce::AudioProcessorValueTreeState& tree, const juce::String& id, float value)
@@ -148,6 +170,44 @@ TEST_F (ParameterArt, FeaturesComeFromTheRangedParametersOnly)
     EXPECT_NEAR (t.angle, 2.0 * f * s[3], 1.0e-5);
     EXPECT_NEAR (t.gain, (f * s[4] + 1.0) * 0.6 + 0.15, 1.0e-5);
     EXPECT_NEAR (t.frequency, (f * s[5] + 1.0) * 0.45 + 0.5, 1.0e-5);
+}
+
+TEST_F (ParameterArt, AChangeOfEveryKindOfParameterReachesTheTargetsAtTheNextTick)
+{
+    // The tick takes the features' sums again only when a parameter's value moved. Every kind of
+    // parameter must count, also when its value is set without notifying anybody (as the slot row
+    // sets its buttons): after each change the targets are those of an art attached afresh.
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "float", 1 }, "float", 0.0f, 1.0f, 0.5f),
+                std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "int", 1 }, "int", 0, 10, 5),
+                std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bool", 1 }, "bool", false),
+                std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "choice", 1 }, "choice", juce::StringArray { "a", "b", "c" }, 0),
+                std::make_unique<OwnKindOfParameter>());
+    TinyProcessor processor (std::move (layout));
+    art->attachToProcessor (processor.getTree());
+    auto now = startMs;
+    art->tick (now);
+
+    const std::pair<const char*, float> changes[] = { { "float", 0.8f }, { "int", 0.3f }, { "bool", 1.0f }, { "choice", 1.0f }, { "own", 0.6f } };
+
+    for (const auto& [id, normalised] : changes)
+    {
+        const auto before = art->getFeatureTargets();
+        processor.getTree().getParameter (id)->setValue (normalised);
+        art->tick (now += 40);
+
+        ParameterArtComponent fresh (*lnf);
+        fresh.attachToProcessor (processor.getTree());
+        const auto after = art->getFeatureTargets(), expected = fresh.getFeatureTargets();
+        const float got[] { after.offsetX, after.offsetY, after.scale, after.angle, after.gain, after.frequency };
+        const float want[] { expected.offsetX, expected.offsetY, expected.scale, expected.angle, expected.gain, expected.frequency };
+        const float old[] { before.offsetX, before.offsetY, before.scale, before.angle, before.gain, before.frequency };
+
+        EXPECT_FALSE (std::equal (std::begin (got), std::end (got), std::begin (old))) << id << ": the targets did not move";
+
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_EQ (got[i], want[i]) << id << ", target " << i;
+    }
 }
 
 TEST_F (ParameterArt, WithoutRangedParametersTheTargetsAreNeutral)

@@ -311,6 +311,69 @@ TEST (Stft, TransformsSharingOneShapeGiveWhatTransformsOfTheirOwnGive)
     }
 }
 
+/** Reading runs of samples at once gives what reading them one at a time gives, across the
+    output ring's wrap, and clears what it consumed (later frames add onto zeros). */
+TEST (Stft, ReadingRunsGivesWhatReadingSampleBySampleGives)
+{
+    const int block = 1000, interval = 333;
+    const auto input = guitarMaterial (block + 20 * interval);
+    const float* const in[] = { input.getReadPointer (0), input.getReadPointer (1) };
+
+    Stft bySample, byRun;
+    bySample.configure (2, block, interval, 0);
+    byRun.configure (2, block, interval, 0);
+
+    std::vector<float> expected[2], got[2];
+    const int runs[] = { 1, 7, 128, 197 }; // their sum is the interval, split unevenly
+    int written = 0;
+
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        const int t = block + frame * interval;
+
+        for (auto* s : { &bySample, &byRun })
+        {
+            s->writeInput (in, written, t - written);
+            s->stashInput();
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                s->analyse (ch, 0);
+                s->synthesise (ch, frame % 2 == 0 ? 0 : interval / 2);
+            }
+        }
+
+        written = t;
+
+        for (int i = 0; i < interval; ++i)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                expected[ch].push_back (bySample.readOutput (ch));
+
+            bySample.advanceOutput();
+        }
+
+        for (int run : runs)
+        {
+            const auto at = got[0].size();
+
+            for (auto& g : got)
+                g.resize (at + (size_t) run);
+
+            float* const destinations[] = { got[0].data(), got[1].data() };
+            byRun.readOutputs (destinations, (int) at, run);
+        }
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        ASSERT_EQ (got[ch].size(), expected[ch].size());
+
+        for (size_t i = 0; i < got[ch].size(); ++i)
+            ASSERT_EQ (got[ch][i], expected[ch][i]) << "channel " << ch << " sample " << i;
+    }
+}
+
 TEST (Stft, StepsAllocateNothingAfterConfiguration)
 {
     Stft stft;

@@ -158,20 +158,27 @@ void FiveVoiceStretcher::process (const float* const* in, int n, float* const* c
 
     inputWritten = 0;
 
-    for (int o = 0; o < n; ++o)
+    // In runs from a block start (or the start of the call) to the next block start (or the end
+    // of the call). What a run reads from the voices does not depend on when, within the run,
+    // the block's steps run: without split computation they all run at the block's first sample,
+    // before its reads; with it, the syntheses add a whole interval ahead of the read position
+    // (by the reads made so far), past everything this block still reads. So each run first runs
+    // the steps that are due by its last sample, then reads its samples in one go.
+    for (int o = 0; o < n;)
     {
         if (samplesSinceBlock >= interval)
             startBlock (in, o);
 
+        const int run = std::min (n - o, interval - samplesSinceBlock);
         int target = totalSteps;
 
         if (split)
-            target = std::min (totalSteps, (int) std::floor ((double) (samplesSinceBlock + 1) / interval * (totalSteps + 0.999)));
+            target = std::min (totalSteps, (int) std::floor ((double) (samplesSinceBlock + run) / interval * (totalSteps + 0.999)));
 
         while (step < target)
             runStep (step++);
 
-        ++samplesSinceBlock;
+        samplesSinceBlock += run;
 
         for (int v = 0; v < numVoices; ++v)
         {
@@ -179,18 +186,17 @@ void FiveVoiceStretcher::process (const float* const* in, int n, float* const* c
 
             if (voiceSettings[(size_t) v].active)
             {
-                for (int ch = 0; ch < channels; ++ch)
-                    out[v][ch][o] = voice.synthesis.readOutput (ch);
-
-                voice.synthesis.advanceOutput();
-                ++voice.readsThisBlock;
+                voice.synthesis.readOutputs (out[v], o, run);
+                voice.readsThisBlock += run;
             }
             else
             {
                 for (int ch = 0; ch < channels; ++ch)
-                    out[v][ch][o] = 0.0f;
+                    std::fill (out[v][ch] + o, out[v][ch] + o + run, 0.0f);
             }
         }
+
+        o += run;
     }
 
     analysis.writeInput (in, inputWritten, n - inputWritten);

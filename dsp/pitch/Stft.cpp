@@ -353,4 +353,24 @@ void Stft::advanceOutput() noexcept
         outputRead = 0;
 }
 
+void Stft::readOutputs (float* const* destinations, int offset, int count) noexcept
+{
+    // In runs that end where the output ring wraps; each consumed run is cleared.
+    for (int done = 0; done < count;)
+    {
+        const int run = std::min (count - done, outputLength - outputRead);
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* ring = output.data() + (size_t) ch * (size_t) outputLength + (size_t) outputRead;
+            std::copy (ring, ring + run, destinations[ch] + offset + done);
+            std::fill (ring, ring + run, 0.0f);
+        }
+
+        done += run;
+        outputRead += run;
+        outputRead -= outputRead == outputLength ? outputLength : 0;
+    }
+}
+
 } // namespace bo::dsp::pitch

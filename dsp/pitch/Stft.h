@@ -133,6 +133,10 @@ public:
     /** Moves the read position on by one sample, clearing the consumed sample of every channel. */
     void advanceOutput() noexcept;
 
+    /** count samples of every channel, as count rounds of readOutput and advanceOutput would
+        give them: channel ch's go to destinations[ch] + offset. */
+    void readOutputs (float* const* destinations, int offset, int count) noexcept;
+
     /** Kaiser window of `length` points for frames that overlap by length / interval. */
     static std::vector<float> kaiserWindow (int length, int interval);
 

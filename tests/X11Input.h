@@ -115,22 +115,32 @@ namespace testutil::x11
         return true;
     }
 
-    /** The brightness (red + green + blue) of a screen point; -1 without a display. */
-    inline int brightnessAt (int x, int y)
+    /** The colour of a screen point as 0xffRRGGBB; 0 without a display. */
+    inline std::uint32_t colourAt (int x, int y)
     {
-        int result = -1;
+        std::uint32_t result = 0;
 
         withDisplay ([&] (Display* d)
         {
             if (auto* image = XGetImage (d, DefaultRootWindow (d), x, y, 1, 1, AllPlanes, ZPixmap))
             {
-                const auto pixel = (std::uint32_t) XGetPixel (image, 0, 0);
-                result = (int) ((pixel >> 16) & 0xff) + (int) ((pixel >> 8) & 0xff) + (int) (pixel & 0xff);
+                result = 0xff000000u | ((std::uint32_t) XGetPixel (image, 0, 0) & 0xffffffu);
                 XDestroyImage (image);
             }
         });
 
         return result;
+    }
+
+    /** The brightness (red + green + blue) of a screen point; -1 without a display. */
+    inline int brightnessAt (int x, int y)
+    {
+        const auto pixel = colourAt (x, y);
+
+        if (pixel == 0)
+            return -1;
+
+        return (int) ((pixel >> 16) & 0xff) + (int) ((pixel >> 8) & 0xff) + (int) (pixel & 0xff);
     }
 
     /** Keeps calling turn (one turn of the host's loop) until done holds or the time is up. */
@@ -147,5 +157,15 @@ namespace testutil::x11
         }
 
         return true;
+    }
+
+    /** The brightness of a screen point once it is above `atLeast`, turning the host's loop until
+        it is (a window's first paint reaches the screen in its own time on a busy machine); the
+        last brightness read when the time is up. */
+    inline int brightnessOnceAbove (const std::function<void()>& turn, int x, int y, int atLeast, int timeoutMs)
+    {
+        const auto bright = [&] { return brightnessAt (x, y) > atLeast; };
+        turnUntil (turn, bright, timeoutMs);
+        return brightnessAt (x, y);
     }
 }

@@ -143,7 +143,16 @@ program_start() {
     wait_until 60 main_window_found || fail "the program's window did not appear"
     MAIN_WINDOW=$(main_window_found)
     wait_until_still "$MAIN_WINDOW"
-    sleep 1   # the tab contents are built after the window shows
+    # The tab's panels are built after the window shows, and the window is fitted to the screen
+    # again in the seconds after: a control under a resting mouse is found only once it is there.
+    wait_until 30 pre_tab_showing || fail "the Pre tab's panels did not show"
+    wait_until_still "$MAIN_WINDOW"
+}
+
+# True once the Pre tab's first panel is on the screen: a point of its title bar, clear of its
+# buttons and its title, in the default theme's title bar colour.
+pre_tab_showing() {
+    [ "$(pixel_at $(design_point 300 122))" = "196 196 196" ]
 }
 
 main_window_found() {

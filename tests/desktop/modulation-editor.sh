@@ -14,10 +14,14 @@ read -r spot_x spot_y <<< "$(design_point 860 45)"
 scale=$(editor_scale)
 
 park_pointer > /dev/null || fail "no screen corner outside the window to park the pointer"
-sleep 0.5
-read -r r g b <<< "$(pixel_at "$spot_x" "$spot_y")"
-bright=$((r + g + b))
-[ "$bright" -gt 150 ] || fail "the header spot reads $r $g $b before any call-out: not the header background"
+brightness() {
+    local r g b
+    read -r r g b <<< "$(pixel_at "$spot_x" "$spot_y")"
+    echo $((r + g + b))
+}
+header_showing() { [ "$(brightness)" -gt 150 ]; }
+wait_until 10 header_showing || fail "the header spot reads $(pixel_at "$spot_x" "$spot_y") before any call-out: not the header background"
+bright=$(brightness)
 
 dimmed() {
     local r g b
@@ -60,8 +64,10 @@ other=$!
 DESKTOP_PIDS+=("$other")
 other_window=$(xdotool search --sync --onlyvisible --name '^Event Tester$' | head -n 1)
 xdotool windowfocus "$other_window"
-sleep 1.5
-[ "$(xdotool getwindowfocus)" = "$other_window" ] || fail "the other program did not get the keyboard focus"
+other_has_focus() { [ "$(xdotool getwindowfocus)" = "$other_window" ]; }
+wait_until 10 other_has_focus || fail "the other program did not get the keyboard focus"
+sleep 1.5   # the framework would close the box within 200 ms of losing the focus
+other_has_focus || fail "the other program lost the keyboard focus again"
 dimmed || fail "the modulation editor closed when another program took the keyboard focus"
 read -r _ close_x close_y <<< "$(probe modulation-editor-unfocused | grep '^close')"
 kill "$other"

@@ -8,12 +8,14 @@ source "$(dirname "$0")/desktop.sh"
 desktop_start
 program_start '<Settings parameterArtEnabled="0"/>'
 
-# Design points: the pitch shifter's algorithm list, the header's "undo" and "save", the left half
-# of the visualiser, and a spot of the Pre tab with no control.
+# Design points: the pitch shifter's algorithm list, the header's "undo", "redo" and "save", the
+# left half of the visualiser, and a spot of the Pre tab with no control.
 list_x=603
 list_y=370
 undo_x=390
 undo_y=44
+redo_x=453
+redo_y=44
 save_x=531
 save_y=21
 scope_x=350
@@ -79,10 +81,13 @@ picture tip-place-list-open "$beside $ty $((tx + tw - beside)) $th"
 xdotool key Escape
 wait_while 15 list_window > /dev/null || fail "Escape did not close the list"
 design_move "$free_x" "$free_y"
-sleep 1
-picture tip-place-list-closed "$beside $ty $((tx + tw - beside)) $th"
-same_picture tip-place-list-open tip-place-list-closed \
-    || fail "the tooltip's pixels stayed on the screen beside the open list"
+# Once the list has gone the editor repaints what it covered, in its own time on a busy machine;
+# pixels of the tip left behind would stay for good.
+tip_place_shows_the_editor() {
+    picture tip-place-list-closed "$beside $ty $((tx + tw - beside)) $th"
+    same_picture tip-place-list-open tip-place-list-closed
+}
+wait_until 10 tip_place_shows_the_editor || fail "the tooltip's pixels stayed on the screen beside the open list"
 
 # 2. A press over a control hides its tip; the tip stays away while the mouse stays on the control,
 # and comes back after the mouse has left it.
@@ -94,8 +99,12 @@ no_tip_for 1.2 || fail "a tooltip showed while the button was held"
 xdotool mouseup 1
 no_tip_for 1.5 || fail "the tooltip came back over the pressed button"
 screenshot pressed-button-without-tooltip
+# The mouse leaves for "redo": once its tip shows the program has seen the mouse leave "undo"
+# (a pause alone may pass unseen by a busy program), then for a spot without a tip, and back.
+design_move "$redo_x" "$redo_y"
+tip_appears "\"redo\""
 design_move "$free_x" "$free_y"
-sleep 0.3
+wait_until 5 tips_are 0 || fail "the tooltip of \"redo\" stayed after the mouse had left it"
 design_move "$undo_x" "$undo_y"
 tip_appears "\"undo\" after the mouse had left it"
 

@@ -149,7 +149,7 @@ TEST_P (ClapGui, CtrlClickOnAKnobOpensTheModulationEditorUntilEscape)
     const auto s = (float) width / 1400.0f;
     const auto knobX = (int) (191.0f * s), knobY = (int) (320.0f * s);
     const auto spotX = (int) (860.0f * s), spotY = (int) (45.0f * s);
-    const auto bright = testutil::x11::brightnessAt (spotX, spotY);
+    const auto bright = testutil::x11::brightnessOnceAbove (turn, spotX, spotY, 150, 10000);
     ASSERT_GT (bright, 150) << "the header's background";
     const auto dimmed = [&] { return testutil::x11::brightnessAt (spotX, spotY) * 10 < bright * 7; };
 

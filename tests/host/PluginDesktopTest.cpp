@@ -301,8 +301,7 @@ TEST_P (PluginDesktop, TheModulationEditorStaysOpenUntilTheUserClosesIt)
     const auto knob = design (191, 320);
     const auto spot = design (860, 45);
     parkPointer();
-    turnFor (300);
-    const auto bright = testutil::x11::brightnessAt (spot.x, spot.y);
+    const auto bright = testutil::x11::brightnessOnceAbove ([this] { editor->turn(); }, spot.x, spot.y, 150, 10000);
     ASSERT_GT (bright, 150) << "the header's background";
     const auto dimmed = [&] { return testutil::x11::brightnessAt (spot.x, spot.y) * 10 < bright * 7; };
     const auto scale = (float) editor->editorArea().getWidth() / (float) designWidth;

@@ -30,6 +30,9 @@ TEST (Vst3EditorDesktop, AHostShowsTheEditorAtThreeQuartersOnA1280By720Screen)
     EXPECT_EQ (editor->getWidth(), 1050);
     EXPECT_EQ (editor->getHeight(), 697);
 
+    // The pointer away from the editor: no tooltip may cover the points read below.
+    ASSERT_TRUE (testutil::x11::move (1270, 710));
+    const auto loop = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); };
     editor->addToDesktop (0);
     editor->setTopLeftPosition (0, 0);
     editor->setVisible (true);
@@ -37,15 +40,21 @@ TEST (Vst3EditorDesktop, AHostShowsTheEditorAtThreeQuartersOnA1280By720Screen)
     EXPECT_EQ (editor->getWidth(), 1050) << "the plug-in keeps the size it asked for";
     EXPECT_EQ (editor->getHeight(), 697);
 
+    // The editor paints its theme background (light grey) inside its area, not outside it. The
+    // points lie beside the limiter, in the bottom section, where neither a control nor the
+    // background art ever draws. The first paint reaches the screen in its own time on a busy
+    // machine: the screen is read once it has.
+    const juce::Point<int> inside (1040, 560), outside (1100, 560);
+    const juce::Colour background (0xffdedede);
+    const auto painted = [&] { return testutil::x11::colourAt (inside.x, inside.y) == background.getARGB(); };
+    EXPECT_TRUE (testutil::x11::turnUntil (loop, painted, 10000))
+        << "the editor's background never reached the screen inside its area";
+
     const auto shot = hosttest::grabScreen();
     ASSERT_TRUE (shot.isValid());
     ASSERT_TRUE (hosttest::saveScreen ("vst3-editor-1280x720.png"));
-
-    // The editor paints its theme background (light grey) inside its area, not outside it.
-    const auto inside = shot.getPixelAt (1040, 300);
-    const auto outside = shot.getPixelAt (1100, 300);
-    EXPECT_EQ (inside, juce::Colour (0xffdedede)) << inside.toDisplayString (true);
-    EXPECT_NE (outside, juce::Colour (0xffdedede));
+    EXPECT_EQ (shot.getPixelAt (inside.x, inside.y), background) << shot.getPixelAt (inside.x, inside.y).toDisplayString (true);
+    EXPECT_NE (shot.getPixelAt (outside.x, outside.y), background);
 
     editor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
@@ -71,7 +80,7 @@ TEST (Vst3EditorDesktop, CtrlClickOnAKnobOpensTheModulationEditorUntilEscape)
     const auto s = (float) editor->getWidth() / 1400.0f;
     const auto knob = juce::Point<float> (191.0f, 320.0f) * s;
     const auto spot = juce::Point<float> (860.0f, 45.0f) * s;
-    const auto bright = testutil::x11::brightnessAt ((int) spot.x, (int) spot.y);
+    const auto bright = testutil::x11::brightnessOnceAbove (loop, (int) spot.x, (int) spot.y, 150, 10000);
     ASSERT_GT (bright, 150) << "the header's background";
     const auto dimmed = [&] { return testutil::x11::brightnessAt ((int) spot.x, (int) spot.y) * 10 < bright * 7; };
 

@@ -360,10 +360,10 @@ TEST (FlowField, RenderTracesEveryLineAndCapsTheCount)
 
 TEST (FlowField, RenderedLinesMatchLinesTracedOneByOne)
 {
-    // The render traces four lines side by side on vector registers; each must come out exactly
-    // as the line traced alone from its seed by the plain code, bit for bit, with lengths and
-    // octave counts differing from line to line, turned or straight fields, with and without
-    // snapping, and lines running through negative coordinates.
+    // The render traces four (or, with AVX2, eight) lines side by side on vector registers; each
+    // must come out exactly as the line traced alone from its seed by the plain code, bit for bit,
+    // with lengths and octave counts differing from line to line, turned or straight fields, with
+    // and without snapping, and lines running through negative coordinates.
     struct Case { const char* what; std::function<void (FlowSnapshot&)> change; };
     const Case cases[] {
         { "turned, mixed lengths and octaves", [] (FlowSnapshot&) {} },
@@ -380,41 +380,42 @@ TEST (FlowField, RenderedLinesMatchLinesTracedOneByOne)
     std::atomic<bool> noStop { false };
     std::vector<juce::Point<float>> alone;
 
-    for (const auto& c : cases)
-    {
-        auto field = sampleField();
-        field.settings.lineCount = 150;
-        field.settings.stepsMin = 5;
-        field.settings.stepsMax = 400;
-        field.settings.octavesMin = 1;
-        field.settings.octavesMax = 5;
-        c.change (field);
-
-        std::vector<FlowLineRecord> lines;
-        ASSERT_TRUE (renderLines (lines, field, noStop)) << c.what;
-
-        int traced = 0;
-
-        for (size_t t = 0; t < lines.size(); ++t)
+    for (const auto lanes : { TracingLanes::four, TracingLanes::widest })
+        for (const auto& c : cases)
         {
-            const auto& line = lines[t];
-            const auto& row = flowLineTable()[t];
-            const auto look = flowLineLook (field.settings, row);
-            traceFlowLine (field, { line.seedX, line.seedY }, look.steps, 2.0f + 2.0f * row[FlowLineParameters::stepLength],
-                           look.octaves, false, alone);
+            auto field = sampleField();
+            field.settings.lineCount = 150;
+            field.settings.stepsMin = 5;
+            field.settings.stepsMax = 400;
+            field.settings.octavesMin = 1;
+            field.settings.octavesMax = 5;
+            c.change (field);
 
-            const bool entered = std::any_of (alone.begin(), alone.end(), [&] (auto p) { return field.area.contains (p); });
-            ASSERT_EQ (line.visible, entered && alone.size() >= 2) << c.what << ", line " << t;
+            std::vector<FlowLineRecord> lines;
+            ASSERT_TRUE (renderLines (lines, field, noStop, lanes)) << c.what;
 
-            if (line.visible)
+            int traced = 0;
+
+            for (size_t t = 0; t < lines.size(); ++t)
             {
-                ++traced;
-                ASSERT_EQ (line.points, alone) << c.what << ", line " << t;
-            }
-        }
+                const auto& line = lines[t];
+                const auto& row = flowLineTable()[t];
+                const auto look = flowLineLook (field.settings, row);
+                traceFlowLine (field, { line.seedX, line.seedY }, look.steps, 2.0f + 2.0f * row[FlowLineParameters::stepLength],
+                               look.octaves, false, alone);
 
-        EXPECT_GT (traced, 50) << c.what;
-    }
+                const bool entered = std::any_of (alone.begin(), alone.end(), [&] (auto p) { return field.area.contains (p); });
+                ASSERT_EQ (line.visible, entered && alone.size() >= 2) << c.what << ", line " << t;
+
+                if (line.visible)
+                {
+                    ++traced;
+                    ASSERT_EQ (line.points, alone) << c.what << ", line " << t;
+                }
+            }
+
+            EXPECT_GT (traced, 50) << c.what;
+        }
 }
 
 TEST (FlowField, RenderIsRepeatableAndStopsWhenAsked)

@@ -252,187 +252,349 @@ void traceFlowLine (const FlowSnapshot& field, juce::Point<float> start, int ste
 
 namespace
 {
-/** Four single-precision lanes, and the helpers the tracing needs on them. Every helper gives, in
-    each lane, exactly what its scalar counterpart gives (std::floor, std::round, std::fmod and
-    std::abs on floats), so four lines traced side by side come out as each traced alone. */
-namespace lanes
-{
-    using F4 = float __attribute__ ((vector_size (16)));
-    using I4 = std::int32_t __attribute__ ((vector_size (16)));
-    using D4 = double __attribute__ ((vector_size (32)));
+    /** The vector registers the tracing runs on: N single-precision lanes, their 32-bit integer
+        masks and the doubles fmod works in. Four lanes fit every x86-64 processor; eight need AVX2. */
+    template <int N>
+    struct LaneTypes;
 
-    inline F4 toFloat (I4 v) noexcept             { return __builtin_convertvector (v, F4); }
-    inline I4 truncated (F4 v) noexcept           { return __builtin_convertvector (v, I4); }
-    inline bool any (I4 mask) noexcept            { return (mask[0] | mask[1] | mask[2] | mask[3]) != 0; }
-    inline F4 select (I4 mask, F4 a, F4 b) noexcept { return mask ? a : b; }
-
-    inline F4 abs (F4 x) noexcept
+    template <>
+    struct LaneTypes<4>
     {
-        return (F4) ((I4) x & 0x7fffffff);
-    }
-
-    /** floor for coordinates well inside the int range: truncation, one less where it rounded up
-        (a comparison gives -1 where true). */
-    inline F4 floor (F4 x) noexcept
-    {
-        const F4 t = toFloat (truncated (x));
-        return t + toFloat (t > x);
-    }
-
-    /** Rounds half away from zero; x - trunc (x) is exact. */
-    inline F4 round (F4 x) noexcept
-    {
-        const F4 t = toFloat (truncated (x));
-        const F4 fraction = x - t;
-        return t - toFloat (fraction >= 0.5f) + toFloat (fraction <= -0.5f);
-    }
-
-    /** The remainder of x / y with the sign of x, as std::fmod. In double precision the product
-        of the truncated quotient and y and its difference to x are exact, and the remainder
-        itself always fits a float; a quotient rounded up onto the next whole number is put
-        right afterwards. */
-    inline F4 fmod (F4 x, float y) noexcept
-    {
-        const D4 xd = __builtin_convertvector (x, D4);
-        const double yd = (double) y;
-        const D4 quotient = xd / yd;
-        const auto whole = __builtin_convertvector (quotient, I4);
-        D4 r = xd - __builtin_convertvector (whole, D4) * yd;
-        r = (xd >= 0.0 && r < 0.0) ? r + yd : r;
-        r = (xd < 0.0 && r > 0.0) ? r - yd : r;
-        return __builtin_convertvector (r, F4);
-    }
-
-    inline F4 lerp (F4 from, F4 to, F4 amount) noexcept { return from + (to - from) * amount; }
-
-    inline F4 fastSin (F4 x) noexcept
-    {
-        const F4 k = floor (x * 0.15915494f + 0.5f);
-        x -= k * twoPi;
-        const F4 y = 1.2732395f * x - 0.4052847f * x * abs (x);
-        return 0.225f * (y * abs (y) - y) + y;
-    }
-
-    inline F4 fastCos (F4 x) noexcept { return fastSin (x + halfPi); }
-
-    /** The corners of the last lattice cell each lane looked at, for one noise layer. */
-    struct NoiseCells
-    {
-        I4 ix { INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN }, iy { 0, 0, 0, 0 };
-        F4 h00 {}, h10 {}, h01 {}, h11 {};
+        using F = float __attribute__ ((vector_size (16)));
+        using I = std::int32_t __attribute__ ((vector_size (16)));
+        using D = double __attribute__ ((vector_size (32)));
     };
 
-    /** hashValueNoise in each lane; lanes outside the mask may hold anything. */
-    inline F4 noise (F4 x, F4 y, std::uint32_t seed, NoiseCells& cells, I4 activeLanes) noexcept
+    template <>
+    struct LaneTypes<8>
     {
-        const F4 fx = floor (x), fy = floor (y);
-        const I4 ix = truncated (fx), iy = truncated (fy);
-        const I4 missed = ((ix != cells.ix) | (iy != cells.iy)) & activeLanes;
+        using F = float __attribute__ ((vector_size (32)));
+        using I = std::int32_t __attribute__ ((vector_size (32)));
+        using D = double __attribute__ ((vector_size (64)));
+    };
 
-        if (any (missed))
+    /** N single-precision lanes, and the helpers the tracing needs on them. Every helper gives, in
+        each lane, exactly what its scalar counterpart gives (std::floor, std::round, std::fmod and
+        std::abs on floats), so lines traced side by side come out as each traced alone. */
+    template <int N>
+    struct Lanes
+    {
+        using F = typename LaneTypes<N>::F;
+        using I = typename LaneTypes<N>::I;
+        using D = typename LaneTypes<N>::D;
+
+        static F toFloat (I v) noexcept { return __builtin_convertvector(v, F); }
+        static I truncated (F v) noexcept { return __builtin_convertvector(v, I); }
+        static F select (I mask, F a, F b) noexcept { return mask ? a : b; }
+
+        static bool any (I mask) noexcept
         {
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                if (missed[lane] == 0)
-                    continue;
+            std::int32_t all = 0;
 
-                cells.ix[lane] = ix[lane];
-                cells.iy[lane] = iy[lane];
-                cells.h00[lane] = cornerValue (ix[lane], iy[lane], seed);
-                cells.h10[lane] = cornerValue (ix[lane] + 1, iy[lane], seed);
-                cells.h01[lane] = cornerValue (ix[lane], iy[lane] + 1, seed);
-                cells.h11[lane] = cornerValue (ix[lane] + 1, iy[lane] + 1, seed);
-            }
+            for (int lane = 0; lane < N; ++lane)
+                all |= mask[lane];
+
+            return all != 0;
         }
 
-        const F4 sx = x - fx, sy = y - fy;
-        const F4 wx = sx * sx * (3.0f - 2.0f * sx);
-        const F4 wy = sy * sy * (3.0f - 2.0f * sy);
-        return lerp (lerp (cells.h00, cells.h10, wx), lerp (cells.h01, cells.h11, wx), wy);
-    }
-} // namespace lanes
+        static F abs (F x) noexcept
+        {
+            return (F) ((I) x & 0x7fffffff);
+        }
 
-/** What flowAngleAt reads from the field, worked out once per render in the same operations. */
-struct LaneField
-{
-    explicit LaneField (const FlowSnapshot& field)
-        : offsetX (field.offsetX), offsetY (field.offsetY), rotated (std::abs (field.angle) > 0.001f),
-          cosAngle (field.cosAngle), sinAngle (field.sinAngle), pivotX (field.pivotX), pivotY (field.pivotY),
-          scale (field.scale), baseFrequency ((field.frequency * 0.6f + 0.6f) * 0.005f),
-          baseAngle (field.time * 0.01f + field.level * 0.2f + field.settings.timeOffset * pi),
-          turnGain (field.gain * 0.8f + 1.0f), curvinessMin (field.settings.curvinessMin),
-          curvinessRange (field.settings.curvinessMax - field.settings.curvinessMin),
-          snapping (! field.settings.disableSnapping)
+        /** floor for coordinates well inside the int range: truncation, one less where it rounded up
+            (a comparison gives -1 where true). */
+        static F floor (F x) noexcept
+        {
+            const F t = toFloat (truncated (x));
+            return t + toFloat (t > x);
+        }
+
+        /** Rounds half away from zero; x - trunc (x) is exact. */
+        static F round (F x) noexcept
+        {
+            const F t = toFloat (truncated (x));
+            const F fraction = x - t;
+            return t - toFloat (fraction >= 0.5f) + toFloat (fraction <= -0.5f);
+        }
+
+        /** The remainder of x / y with the sign of x, as std::fmod. In double precision the product
+            of the truncated quotient and y and its difference to x are exact, and the remainder
+            itself always fits a float; a quotient rounded up onto the next whole number is put
+            right afterwards. */
+        static F fmod (F x, float y) noexcept
+        {
+            const D xd = __builtin_convertvector(x, D);
+            const double yd = (double) y;
+            const D quotient = xd / yd;
+            const auto whole = __builtin_convertvector(quotient, I);
+            D r = xd - __builtin_convertvector(whole, D) * yd;
+            r = (xd >= 0.0 && r < 0.0) ? r + yd : r;
+            r = (xd < 0.0 && r > 0.0) ? r - yd : r;
+            return __builtin_convertvector(r, F);
+        }
+
+        static F lerp (F from, F to, F amount) noexcept { return from + (to - from) * amount; }
+
+        static F fastSin (F x) noexcept
+        {
+            const F k = floor (x * 0.15915494f + 0.5f);
+            x -= k * twoPi;
+            const F y = 1.2732395f * x - 0.4052847f * x * abs (x);
+            return 0.225f * (y * abs (y) - y) + y;
+        }
+
+        static F fastCos (F x) noexcept { return fastSin (x + halfPi); }
+
+        /** The corners of the last lattice cell each lane looked at, for one noise layer. */
+        struct NoiseCells
+        {
+            I ix = I {} + INT32_MIN, iy {};
+            F h00 {}, h10 {}, h01 {}, h11 {};
+        };
+
+        /** hashValueNoise in each lane; lanes outside the mask may hold anything. */
+        static F noise (F x, F y, std::uint32_t seed, NoiseCells& cells, I activeLanes) noexcept
+        {
+            const F fx = floor (x), fy = floor (y);
+            const I ix = truncated (fx), iy = truncated (fy);
+            const I missed = ((ix != cells.ix) | (iy != cells.iy)) & activeLanes;
+
+            if (any (missed))
+            {
+                for (int lane = 0; lane < N; ++lane)
+                {
+                    if (missed[lane] == 0)
+                        continue;
+
+                    cells.ix[lane] = ix[lane];
+                    cells.iy[lane] = iy[lane];
+                    cells.h00[lane] = cornerValue (ix[lane], iy[lane], seed);
+                    cells.h10[lane] = cornerValue (ix[lane] + 1, iy[lane], seed);
+                    cells.h01[lane] = cornerValue (ix[lane], iy[lane] + 1, seed);
+                    cells.h11[lane] = cornerValue (ix[lane] + 1, iy[lane] + 1, seed);
+                }
+            }
+
+            const F sx = x - fx, sy = y - fy;
+            const F wx = sx * sx * (3.0f - 2.0f * sx);
+            const F wy = sy * sy * (3.0f - 2.0f * sy);
+            return lerp (lerp (cells.h00, cells.h10, wx), lerp (cells.h01, cells.h11, wx), wy);
+        }
+    };
+
+    /** What flowAngleAt reads from the field, worked out once per render in the same operations. */
+    struct LaneField
     {
-    }
+        explicit LaneField (const FlowSnapshot& field)
+            : offsetX (field.offsetX), offsetY (field.offsetY), rotated (std::abs (field.angle) > 0.001f),
+              cosAngle (field.cosAngle), sinAngle (field.sinAngle), pivotX (field.pivotX), pivotY (field.pivotY),
+              scale (field.scale), baseFrequency ((field.frequency * 0.6f + 0.6f) * 0.005f),
+              baseAngle (field.time * 0.01f + field.level * 0.2f + field.settings.timeOffset * pi),
+              turnGain (field.gain * 0.8f + 1.0f), curvinessMin (field.settings.curvinessMin),
+              curvinessRange (field.settings.curvinessMax - field.settings.curvinessMin),
+              snapping (! field.settings.disableSnapping)
+        {
+        }
 
-    float offsetX, offsetY;
-    bool rotated;
-    float cosAngle, sinAngle, pivotX, pivotY, scale, baseFrequency, baseAngle, turnGain, curvinessMin, curvinessRange;
-    bool snapping;
-};
+        float offsetX, offsetY;
+        bool rotated;
+        float cosAngle, sinAngle, pivotX, pivotY, scale, baseFrequency, baseAngle, turnGain, curvinessMin, curvinessRange;
+        bool snapping;
+    };
 
-/** Noise cells of every layer, per lane: as many octave layers as a lane can use (a layer whose
-    index passes 32 shares the slot, and the seed, of the one 32 below), and the curviness. */
-struct LaneNoise
-{
-    std::array<lanes::NoiseCells, 32> octaves;
-    lanes::NoiseCells curviness;
-};
-
-/** flowAngleAt for four points at once; octaves may differ from lane to lane. */
-lanes::F4 laneAngles (const LaneField& f, lanes::F4 x, lanes::F4 y, lanes::I4 octaves, int mostOctaves,
-                      lanes::I4 activeLanes, LaneNoise& noise) noexcept
-{
-    using namespace lanes;
-
-    x += f.offsetX;
-    y += f.offsetY;
-
-    if (f.rotated)
+    /** Noise cells of every layer, per lane: as many octave layers as a lane can use (a layer whose
+        index passes 32 shares the slot, and the seed, of the one 32 below), and the curviness. */
+    template <int N>
+    struct LaneNoise
     {
-        const F4 dx = x - f.pivotX, dy = y - f.pivotY;
-        x = dx * f.cosAngle - dy * f.sinAngle + f.pivotX;
-        y = dy * f.cosAngle + dx * f.sinAngle + f.pivotY;
-    }
+        std::array<typename Lanes<N>::NoiseCells, 32> octaves;
+        typename Lanes<N>::NoiseCells curviness;
+    };
 
-    x *= f.scale;
-    y *= f.scale;
-
-    float frequency = f.baseFrequency, amplitude = 1.0f;
-    F4 sum {}, total {};
-
-    for (int o = 0; o < mostOctaves; ++o)
+    /** flowAngleAt for N points at once; octaves may differ from lane to lane. */
+    template <int N>
+    typename Lanes<N>::F laneAngles (const LaneField& f, typename Lanes<N>::F x, typename Lanes<N>::F y,
+                                     typename Lanes<N>::I octaves, int mostOctaves, typename Lanes<N>::I activeLanes,
+                                     LaneNoise<N>& noise) noexcept
     {
-        const I4 inLayer = (octaves > o) & activeLanes;
-        const F4 v = lanes::noise (frequency * x, frequency * y, octaveSeeds[(size_t) (o % 32)], noise.octaves[(size_t) (o % 32)], inLayer);
-        sum = select (inLayer, sum + (v - 0.5f) * amplitude, sum);
-        total = select (inLayer, total + amplitude, total);
-        amplitude *= 0.5f;
-        frequency *= 2.0f;
+        using L = Lanes<N>;
+        using F = typename L::F;
+        using I = typename L::I;
+
+        x += f.offsetX;
+        y += f.offsetY;
+
+        if (f.rotated)
+        {
+            const F dx = x - f.pivotX, dy = y - f.pivotY;
+            x = dx * f.cosAngle - dy * f.sinAngle + f.pivotX;
+            y = dy * f.cosAngle + dx * f.sinAngle + f.pivotY;
+        }
+
+        x *= f.scale;
+        y *= f.scale;
+
+        float frequency = f.baseFrequency, amplitude = 1.0f;
+        F sum {}, total {};
+
+        for (int o = 0; o < mostOctaves; ++o)
+        {
+            const I inLayer = (octaves > o) & activeLanes;
+            const F v = L::noise (frequency * x, frequency * y, octaveSeeds[(size_t) (o % 32)], noise.octaves[(size_t) (o % 32)], inLayer);
+            sum = L::select (inLayer, sum + (v - 0.5f) * amplitude, sum);
+            total = L::select (inLayer, total + amplitude, total);
+            amplitude *= 0.5f;
+            frequency *= 2.0f;
+        }
+
+        const F theta = f.baseAngle + (sum / total) * twoPi * f.turnGain;
+
+        if (! f.snapping)
+            return theta;
+
+        const F l = f.curvinessMin + f.curvinessRange * L::noise (0.002f * x, 0.002f * y, octaveSeeds[10], noise.curviness, activeLanes);
+
+        F o = L::fmod (theta, twoPi);
+        o = L::select (o < 0.0f, o + twoPi, o);
+
+        const F r = L::round (o / eighthTurn) * eighthTurn;
+        F d = o - r;
+        d = L::select (d > pi, d - twoPi, d);
+        d = L::select (d < -pi, d + twoPi, d);
+
+        const F t = 2.0f * L::abs (d) / eighthTurn;
+        return r + d * (l * (3.0f - 2.0f * t) * t * t + 0.5f * l * (1.0f - l));
     }
 
-    const F4 theta = f.baseAngle + (sum / total) * twoPi * f.turnGain;
+    /** A line still to be traced: its index, steps, octaves and step length. */
+    struct TraceJob
+    {
+        int line, steps, octaves;
+        float stepLength;
+    };
 
-    if (! f.snapping)
-        return theta;
+    /** Traces the jobs' lines, N side by side: each step of a line waits for the one before, so N
+        lines take one step each per round, in the N lanes of vector registers. A lane whose line is
+        done takes the next one; a lane with none left stands at the origin and its results are
+        ignored. Returns false when the stop flag is raised. */
+    template <int N>
+    bool traceJobs (std::vector<FlowLineRecord>& lines, const FlowSnapshot& snapshot, const TraceJob* jobs, int numJobs,
+                    const std::atomic<bool>& stop)
+    {
+        using L = Lanes<N>;
+        using F = typename L::F;
+        using I = typename L::I;
 
-    const F4 l = f.curvinessMin + f.curvinessRange * lanes::noise (0.002f * x, 0.002f * y, octaveSeeds[10], noise.curviness, activeLanes);
+        const auto& area = snapshot.area;
+        const LaneField field (snapshot);
+        LaneNoise<N> noise;
+        std::array<const TraceJob*, (size_t) N> laneJobs {};
+        std::array<bool, (size_t) N> entered {};
+        F x {}, y {}, stepLength {};
+        I octaves = I {} + 1, active {};
+        int mostOctaves = 1, nextJob = 0;
 
-    F4 o = lanes::fmod (theta, twoPi);
-    o = select (o < 0.0f, o + twoPi, o);
+        const auto startNextLine = [&] (int lane) {
+            const TraceJob* job = nextJob < numJobs ? &jobs[nextJob++] : nullptr;
+            laneJobs[(size_t) lane] = job;
+            active[lane] = job != nullptr ? -1 : 0;
 
-    const F4 r = lanes::round (o / eighthTurn) * eighthTurn;
-    F4 d = o - r;
-    d = select (d > pi, d - twoPi, d);
-    d = select (d < -pi, d + twoPi, d);
+            if (job == nullptr)
+            {
+                x[lane] = y[lane] = 0.0f;
+                return;
+            }
 
-    const F4 t = 2.0f * lanes::abs (d) / eighthTurn;
-    return r + d * (l * (3.0f - 2.0f * t) * t * t + 0.5f * l * (1.0f - l));
-}
+            auto& line = lines[(size_t) job->line];
+            line.points.reserve ((size_t) job->steps + 1);
+            line.points.push_back ({ line.seedX, line.seedY });
+            x[lane] = line.seedX;
+            y[lane] = line.seedY;
+            stepLength[lane] = job->stepLength;
+            octaves[lane] = job->octaves;
+            entered[(size_t) lane] = area.contains (line.points[0]);
+        };
+
+        const auto updateMostOctaves = [&] {
+            mostOctaves = 1;
+
+            for (int lane = 0; lane < N; ++lane)
+                if (laneJobs[(size_t) lane] != nullptr)
+                    mostOctaves = std::max (mostOctaves, (int) octaves[lane]);
+        };
+
+        for (int lane = 0; lane < N; ++lane)
+            startNextLine (lane);
+
+        updateMostOctaves();
+
+        while (L::any (active))
+        {
+            const F theta = laneAngles<N> (field, x, y, octaves, mostOctaves, active, noise);
+            x = x + stepLength * L::fastCos (theta);
+            y = y + stepLength * L::fastSin (theta);
+            bool lanesChanged = false;
+
+            for (int lane = 0; lane < N; ++lane)
+            {
+                const TraceJob* job = laneJobs[(size_t) lane];
+
+                if (job == nullptr)
+                    continue;
+
+                auto& line = lines[(size_t) job->line];
+                const juce::Point<float> p (x[lane], y[lane]);
+                line.points.push_back (p);
+                bool done = (int) line.points.size() > job->steps;
+
+                if (area.contains (p))
+                    entered[(size_t) lane] = true;
+                else if (entered[(size_t) lane])
+                    done = true;
+
+                if (! done)
+                    continue;
+
+                // A line that has been inside the area is drawn; one that never was is hidden.
+                if (! entered[(size_t) lane] || line.points.size() < 2)
+                {
+                    line.points.clear();
+                    line.visible = false;
+                }
+
+                if (stop.load (std::memory_order_relaxed))
+                    return false;
+
+                startNextLine (lane);
+                lanesChanged = true;
+            }
+
+            if (lanesChanged)
+                updateMostOctaves();
+        }
+
+        return true;
+    }
+
+    /** traceJobs on eight lanes, compiled for AVX2 with everything it calls built into it, so no
+        eight-lane code runs outside it; called only on processors that have AVX2. */
+    __attribute__ ((target ("avx2"), flatten)) bool traceJobsOnEightLanes (std::vector<FlowLineRecord>& lines,
+                                                                           const FlowSnapshot& snapshot, const TraceJob* jobs,
+                                                                           int numJobs, const std::atomic<bool>& stop)
+    {
+        return traceJobs<8> (lines, snapshot, jobs, numJobs, stop);
+    }
+
+    bool hasEightLanes() noexcept
+    {
+        static const bool available = __builtin_cpu_supports ("avx2") != 0;
+        return available;
+    }
 } // namespace
 
-bool renderLines (std::vector<FlowLineRecord>& lines, const FlowSnapshot& snapshot, const std::atomic<bool>& stop)
+bool renderLines (std::vector<FlowLineRecord>& lines, const FlowSnapshot& snapshot, const std::atomic<bool>& stop,
+                  TracingLanes lanes)
 {
     using C = FlowLineParameters;
     const auto& s = snapshot.settings;
@@ -442,9 +604,7 @@ bool renderLines (std::vector<FlowLineRecord>& lines, const FlowSnapshot& snapsh
 
     lines.resize ((size_t) count);
 
-    /** A line still to be traced: its index, steps, octaves and step length. */
-    struct Job { int line, steps, octaves; float stepLength; };
-    std::array<Job, maxFlowLines> jobs;
+    std::array<TraceJob, maxFlowLines> jobs;
     int numJobs = 0;
 
     for (int t = 0; t < count; ++t)
@@ -484,100 +644,10 @@ bool renderLines (std::vector<FlowLineRecord>& lines, const FlowSnapshot& snapsh
             jobs[(size_t) numJobs++] = { t, look.steps, look.octaves, 2.0f + 2.0f * row[C::stepLength] };
     }
 
-    // Each step of a line waits for the one before, so four lines are traced side by side, one
-    // step each per round, in the four lanes of vector registers. A lane whose line is done takes
-    // the next one; a lane with none left stands at the origin and its results are ignored.
-    using namespace lanes;
-    const LaneField field (snapshot);
-    LaneNoise noise;
-    std::array<const Job*, 4> laneJobs {};
-    std::array<bool, 4> entered {};
-    F4 x {}, y {}, stepLength {};
-    I4 octaves { 1, 1, 1, 1 }, active {};
-    int mostOctaves = 1, nextJob = 0;
+    if (lanes == TracingLanes::widest && hasEightLanes())
+        return traceJobsOnEightLanes (lines, snapshot, jobs.data(), numJobs, stop);
 
-    const auto startNextLine = [&] (int lane)
-    {
-        const Job* job = nextJob < numJobs ? &jobs[(size_t) nextJob++] : nullptr;
-        laneJobs[(size_t) lane] = job;
-        active[lane] = job != nullptr ? -1 : 0;
-
-        if (job == nullptr)
-        {
-            x[lane] = y[lane] = 0.0f;
-            return;
-        }
-
-        auto& line = lines[(size_t) job->line];
-        line.points.reserve ((size_t) job->steps + 1);
-        line.points.push_back ({ line.seedX, line.seedY });
-        x[lane] = line.seedX;
-        y[lane] = line.seedY;
-        stepLength[lane] = job->stepLength;
-        octaves[lane] = job->octaves;
-        entered[(size_t) lane] = area.contains (line.points[0]);
-    };
-
-    const auto updateMostOctaves = [&]
-    {
-        mostOctaves = 1;
-
-        for (int lane = 0; lane < 4; ++lane)
-            if (laneJobs[(size_t) lane] != nullptr)
-                mostOctaves = std::max (mostOctaves, octaves[lane]);
-    };
-
-    for (int lane = 0; lane < 4; ++lane)
-        startNextLine (lane);
-
-    updateMostOctaves();
-
-    while (any (active))
-    {
-        const F4 theta = laneAngles (field, x, y, octaves, mostOctaves, active, noise);
-        x = x + stepLength * lanes::fastCos (theta);
-        y = y + stepLength * lanes::fastSin (theta);
-        bool lanesChanged = false;
-
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            const Job* job = laneJobs[(size_t) lane];
-
-            if (job == nullptr)
-                continue;
-
-            auto& line = lines[(size_t) job->line];
-            const juce::Point<float> p (x[lane], y[lane]);
-            line.points.push_back (p);
-            bool done = (int) line.points.size() > job->steps;
-
-            if (area.contains (p))
-                entered[(size_t) lane] = true;
-            else if (entered[(size_t) lane])
-                done = true;
-
-            if (! done)
-                continue;
-
-            // A line that has been inside the area is drawn; one that never was is hidden.
-            if (! entered[(size_t) lane] || line.points.size() < 2)
-            {
-                line.points.clear();
-                line.visible = false;
-            }
-
-            if (stop.load (std::memory_order_relaxed))
-                return false;
-
-            startNextLine (lane);
-            lanesChanged = true;
-        }
-
-        if (lanesChanged)
-            updateMostOctaves();
-    }
-
-    return true;
+    return traceJobs<4> (lines, snapshot, jobs.data(), numJobs, stop);
 }
 
 

@@ -163,13 +163,22 @@ struct FlowLineRecord
     bool visible = true;
 };
 
+/** How many lines renderLines traces side by side: four, or as many as the processor's vector
+    registers hold (eight with AVX2). Both give the same lines; four is a test seam. */
+enum class TracingLanes
+{
+    four,
+    widest
+};
+
 /** Traces every flow line of the snapshot into the records (one per line, lineCount of them, at
     most maxFlowLines), reusing their point storage from render to render. Returns false, leaving
     the records half done, when the stop flag is raised; true when every line is traced.
 
-    Four lines are traced side by side on vector registers, each step of each line with the same
-    single-precision operations in the same order as flowAngleAt and traceFlowLine, so every line
-    comes out exactly as traced alone. */
-bool renderLines (std::vector<FlowLineRecord>& lines, const FlowSnapshot& snapshot, const std::atomic<bool>& stop);
+    Several lines are traced side by side on vector registers, each step of each line with the
+    same single-precision operations in the same order as flowAngleAt and traceFlowLine, so every
+    line comes out exactly as traced alone. */
+bool renderLines (std::vector<FlowLineRecord>& lines, const FlowSnapshot& snapshot, const std::atomic<bool>& stop,
+                  TracingLanes lanes = TracingLanes::widest);
 
 } // namespace bo::gui

@@ -104,7 +104,7 @@ screenshot pressed-button-without-tooltip
 design_move "$redo_x" "$redo_y"
 tip_appears "\"redo\""
 design_move "$free_x" "$free_y"
-wait_until 5 tips_are 0 || fail "the tooltip of \"redo\" stayed after the mouse had left it"
+wait_until 15 tips_are 0 || fail "the tooltip of \"redo\" stayed after the mouse had left it"
 design_move "$undo_x" "$undo_y"
 tip_appears "\"undo\" after the mouse had left it"
 

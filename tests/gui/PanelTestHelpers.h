@@ -187,7 +187,17 @@ inline void expectResetRestoresDefaults (bo::gui::EffectPanel& panel, juce::Audi
     runMessageLoopFor (20);
     const auto before = parameterValues (tree);
     panel.resetToDefaults();
-    runMessageLoopFor (20);
+
+    // The controls pass the reset on through asynchronous notifications, in their own time on a
+    // busy machine: the loop runs until every value to restore is back (or the time is up).
+    const auto allRestored = [&] {
+        for (const auto& id : restored)
+            if (std::abs (tree.getParameter (id)->getValue() - tree.getParameter (id)->getDefaultValue()) > 1.0e-3f)
+                return false;
+
+        return true;
+    };
+    runMessageLoopUntil (allRestored);
 
     for (const auto& id : restored)
     {

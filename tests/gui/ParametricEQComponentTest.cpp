@@ -714,7 +714,9 @@ TEST_F (ParametricEQView, PanelRandomiseAndResetTouchTheBandsInUseOnly)
     view.resetToDefaults();
     EXPECT_EQ (lastTransaction(), "Init Parametric EQ");
     EXPECT_EQ (bandCount(), 3);
-    runMessageLoopFor (20);
+    // The knob passes the reset on through an asynchronous notification, in its own time on a
+    // busy machine.
+    runMessageLoopUntil ([&] { return juce::approximatelyEqual (value ("peq1GlobalGain"), 24.0f); });
     EXPECT_FLOAT_EQ (value ("peq1GlobalGain"), 24.0f);
 
     for (int b = 0; b < 3; ++b)

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <limits>
+#include <numeric>
 #include <unistd.h>
 
 // The whole processor at 48 kHz stereo with 128-sample blocks in three set-ups: a new instance as
@@ -241,11 +242,14 @@ BENCHMARK (BM_WholeProcessorAt96k)
 // machine's interruptions land on different blocks in each run and drop out, while the work the
 // processor itself does on some blocks (an FFT every few blocks, a spectral burst per interval)
 // is in every run and stays. "worst%" and "worst/median" are those figures; "rawWorst%" is the
-// slowest single timing, interruptions included.
+// slowest single timing, interruptions included; "mean%" is the mean of the fastest timings, a
+// mean cost that a loaded machine disturbs much less than BM_WholeProcessor's. Argument 2: 1 runs
+// at 96 kHz (still 128-sample blocks, so every share is of a deadline half as long).
 static void BM_WholeProcessorBlocks (benchmark::State& state)
 {
     const auto setup = (int) state.range (0);
     const bool silence = state.range (1) != 0;
+    const auto rate = state.range (2) != 0 ? doubleRate : sampleRate;
     constexpr int runs = 5, blocks = 3000;
 
     std::vector<double> fastest ((size_t) blocks, std::numeric_limits<double>::max());
@@ -257,11 +261,11 @@ static void BM_WholeProcessorBlocks (benchmark::State& state)
         for (int run = 0; run < runs; ++run)
         {
             juce::AudioBuffer<float> block (2, blockSize);
-            auto processor = makeProcessor (setup, block);
+            auto processor = makeProcessor (setup, block, rate);
 
             for (int i = 0; i < blocks; ++i)
             {
-                fillInput (block, silence, i * blockSize);
+                fillInput (block, silence, i * blockSize, rate);
 
                 const auto began = std::chrono::steady_clock::now();
                 processor->processBlock (block, midi);
@@ -277,21 +281,25 @@ static void BM_WholeProcessorBlocks (benchmark::State& state)
     auto sorted = fastest;
     std::sort (sorted.begin(), sorted.end());
     const auto median = sorted[sorted.size() / 2];
-    const auto deadline = blockSize / sampleRate;
+    const auto mean = std::accumulate (sorted.begin(), sorted.end(), 0.0) / (double) sorted.size();
+    const auto deadline = blockSize / rate;
 
     state.counters["median%"] = 100.0 * median / deadline;
+    state.counters["mean%"] = 100.0 * mean / deadline;
     state.counters["worst%"] = 100.0 * sorted.back() / deadline;
     state.counters["worst/median"] = median > 0.0 ? sorted.back() / median : 0.0;
     state.counters["rawWorst%"] = 100.0 * rawWorst / deadline;
 }
 BENCHMARK (BM_WholeProcessorBlocks)
-    ->ArgNames ({ "setup", "silence" })
-    ->Args ({ freshInstance, 0 })
-    ->Args ({ freshInstance, 1 })
-    ->Args ({ allModulesDefault, 0 })
-    ->Args ({ allModulesDefault, 1 })
-    ->Args ({ allModulesHeaviest, 0 })
-    ->Args ({ allModulesHeaviest, 1 })
+    ->ArgNames ({ "setup", "silence", "at96k" })
+    ->Args ({ freshInstance, 0, 0 })
+    ->Args ({ freshInstance, 1, 0 })
+    ->Args ({ allModulesDefault, 0, 0 })
+    ->Args ({ allModulesDefault, 1, 0 })
+    ->Args ({ allModulesHeaviest, 0, 0 })
+    ->Args ({ allModulesHeaviest, 1, 0 })
+    ->Args ({ allModulesDefault, 0, 1 })
+    ->Args ({ allModulesHeaviest, 0, 1 })
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);
 
@@ -321,11 +329,14 @@ static void BM_IdleInstanceResidentMemory (benchmark::State& state)
 BENCHMARK (BM_IdleInstanceResidentMemory)->Iterations (1);
 
 // One module switched on at its defaults, all others as created: where the cost of the chain goes.
-// Argument: index of the module's switch among the "...Enabled" parameters.
+// Arguments: index of the module's switch among the "...Enabled" parameters, and 1 to run at
+// 96 kHz (still 128-sample blocks; "deadline%" is the share of real time, so a module whose cost
+// per sample does not depend on the rate shows twice its 48 kHz figure).
 static void BM_SingleModule (benchmark::State& state)
 {
+    const auto rate = state.range (1) != 0 ? doubleRate : sampleRate;
     BoEffectAudioProcessor processor;
-    benchutil::prepareProcessor (processor, sampleRate, blockSize);
+    benchutil::prepareProcessor (processor, rate, blockSize);
 
     const auto switches = moduleSwitches (processor);
     const auto index = (int) state.range (0);
@@ -340,18 +351,18 @@ static void BM_SingleModule (benchmark::State& state)
     state.SetLabel (switches[index].toStdString());
 
     juce::AudioBuffer<float> block (2, blockSize);
-    runBlocks (processor, block, 400, true);
+    runBlocks (processor, block, 400, true, rate);
     juce::MidiBuffer midi;
     int offset = 0;
 
     for (auto _ : state)
     {
-        fillInput (block, false, offset);
+        fillInput (block, false, offset, rate);
         processor.processBlock (block, midi);
         benchmark::DoNotOptimize (block.getReadPointer (0));
         offset += blockSize;
     }
 
-    benchutil::reportDeadlineShare (state, blockSize, sampleRate);
+    benchutil::reportDeadlineShare (state, blockSize, rate);
 }
-BENCHMARK (BM_SingleModule)->DenseRange (0, 19);
+BENCHMARK (BM_SingleModule)->ArgNames ({ "module", "at96k" })->ArgsProduct ({ benchmark::CreateDenseRange (0, 19, 1), { 0, 1 } });

@@ -225,6 +225,155 @@ TEST (Stft, ASteadyPartialHasOnePhaseAcrossItsPeak)
     }
 }
 
+/** Transforms that share one FFT, windows and frame scratch (configureLike) and read and write
+    bins kept elsewhere give exactly what transforms of their own give with their own spectra:
+    an analysis and two syntheses taking turns frame by frame, as a spectral effect drives them,
+    with the syntheses' bins altered differently and placed at different distances ahead. */
+TEST (Stft, TransformsSharingOneShapeGiveWhatTransformsOfTheirOwnGive)
+{
+    struct Case
+    {
+        int block, interval;
+    };
+    const Case cases[] = { { 5760, 1440 }, { 5292, 1323 }, { 1000, 333 } };
+    constexpr int frames = 12;
+    const auto input = guitarMaterial (5760 + frames * 1440);
+    const float* const in[] = { input.getReadPointer (0), input.getReadPointer (1) };
+    using Complex = std::complex<float>;
+
+    for (const auto& c : cases)
+    {
+        Stft analysis, synthesisA, synthesisB;
+        analysis.configure (2, c.block, c.interval, c.interval + 1);
+        synthesisA.configure (2, c.block, c.interval, 0);
+        synthesisB.configure (2, c.block, c.interval, 0);
+
+        Stft sharedAnalysis, sharedA, sharedB;
+        sharedAnalysis.configure (2, c.block, c.interval, c.interval + 1);
+        sharedA.configureLike (sharedAnalysis, 2, 0);
+        sharedB.configureLike (sharedAnalysis, 2, 0);
+        ASSERT_EQ (sharedB.getFftSize(), synthesisB.getFftSize());
+        ASSERT_EQ (sharedB.getInterval(), c.interval);
+
+        const auto bins = (size_t) analysis.getBins();
+        std::vector<Complex> binsNow (2 * bins), binsEarlier (2 * bins), binsA (2 * bins), binsB (2 * bins);
+        int written = 0;
+
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            const int t = c.block + frame * c.interval;
+
+            for (auto* s : { &analysis, &sharedAnalysis })
+            {
+                s->writeInput (in, written, t - written);
+                s->stashInput();
+            }
+
+            written = t;
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                analysis.analyse (ch, 0);
+                sharedAnalysis.analyse (ch, 0, binsNow.data() + (size_t) ch * bins);
+                sharedAnalysis.analyse (ch, c.interval, binsEarlier.data() + (size_t) ch * bins);
+
+                for (size_t b = 0; b < bins; ++b)
+                {
+                    ASSERT_EQ (binsNow[(size_t) ch * bins + b], analysis.spectrum (ch)[b]) << "block " << c.block << " bin " << b;
+                    const auto turn = phasor (0.01f * (float) b);
+                    synthesisA.spectrum (ch)[b] = binsA[(size_t) ch * bins + b] = analysis.spectrum (ch)[b] * turn;
+                    synthesisB.spectrum (ch)[b] = binsB[(size_t) ch * bins + b] = binsEarlier[(size_t) ch * bins + b] * 0.5f;
+                }
+
+                analysis.analyse (ch, c.interval);
+
+                for (size_t b = 0; b < bins; ++b)
+                    ASSERT_EQ (binsEarlier[(size_t) ch * bins + b], analysis.spectrum (ch)[b]) << "block " << c.block << " bin " << b;
+
+                synthesisA.synthesise (ch, 0);
+                sharedA.synthesise (ch, 0, binsA.data() + (size_t) ch * bins);
+                synthesisB.synthesise (ch, frame % 3 == 0 ? c.interval : 7);
+                sharedB.synthesise (ch, frame % 3 == 0 ? c.interval : 7, binsB.data() + (size_t) ch * bins);
+            }
+
+            for (int i = 0; i < c.interval; ++i)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    ASSERT_EQ (sharedA.readOutput (ch), synthesisA.readOutput (ch)) << "block " << c.block << " frame " << frame;
+                    ASSERT_EQ (sharedB.readOutput (ch), synthesisB.readOutput (ch)) << "block " << c.block << " frame " << frame;
+                }
+
+                for (auto* s : { &synthesisA, &synthesisB, &sharedA, &sharedB })
+                    s->advanceOutput();
+            }
+        }
+    }
+}
+
+/** Reading runs of samples at once gives what reading them one at a time gives, across the
+    output ring's wrap, and clears what it consumed (later frames add onto zeros). */
+TEST (Stft, ReadingRunsGivesWhatReadingSampleBySampleGives)
+{
+    const int block = 1000, interval = 333;
+    const auto input = guitarMaterial (block + 20 * interval);
+    const float* const in[] = { input.getReadPointer (0), input.getReadPointer (1) };
+
+    Stft bySample, byRun;
+    bySample.configure (2, block, interval, 0);
+    byRun.configure (2, block, interval, 0);
+
+    std::vector<float> expected[2], got[2];
+    const int runs[] = { 1, 7, 128, 197 }; // their sum is the interval, split unevenly
+    int written = 0;
+
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        const int t = block + frame * interval;
+
+        for (auto* s : { &bySample, &byRun })
+        {
+            s->writeInput (in, written, t - written);
+            s->stashInput();
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                s->analyse (ch, 0);
+                s->synthesise (ch, frame % 2 == 0 ? 0 : interval / 2);
+            }
+        }
+
+        written = t;
+
+        for (int i = 0; i < interval; ++i)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                expected[ch].push_back (bySample.readOutput (ch));
+
+            bySample.advanceOutput();
+        }
+
+        for (int run : runs)
+        {
+            const auto at = got[0].size();
+
+            for (auto& g : got)
+                g.resize (at + (size_t) run);
+
+            float* const destinations[] = { got[0].data(), got[1].data() };
+            byRun.readOutputs (destinations, (int) at, run);
+        }
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        ASSERT_EQ (got[ch].size(), expected[ch].size());
+
+        for (size_t i = 0; i < got[ch].size(); ++i)
+            ASSERT_EQ (got[ch][i], expected[ch][i]) << "channel " << ch << " sample " << i;
+    }
+}
+
 TEST (Stft, StepsAllocateNothingAfterConfiguration)
 {
     Stft stft;

@@ -26,8 +26,10 @@ void FiveVoiceStretcher::configure (int newChannels, int block, int interval, bo
 
     analysis.configure (channels, block, interval, interval + 1);
 
+    // The six transforms run one after another on the audio thread: the voices' share the
+    // analysis transform's FFT, windows and frame scratch.
     for (auto& v : voices)
-        v.synthesis.configure (channels, block, interval, 0);
+        v.synthesis.configureLike (analysis, channels, 0);
 
     fftSize = analysis.getFftSize();
     bins = analysis.getBins();
@@ -156,20 +158,27 @@ void FiveVoiceStretcher::process (const float* const* in, int n, float* const* c
 
     inputWritten = 0;
 
-    for (int o = 0; o < n; ++o)
+    // In runs from a block start (or the start of the call) to the next block start (or the end
+    // of the call). What a run reads from the voices does not depend on when, within the run,
+    // the block's steps run: without split computation they all run at the block's first sample,
+    // before its reads; with it, the syntheses add a whole interval ahead of the read position
+    // (by the reads made so far), past everything this block still reads. So each run first runs
+    // the steps that are due by its last sample, then reads its samples in one go.
+    for (int o = 0; o < n;)
     {
         if (samplesSinceBlock >= interval)
             startBlock (in, o);
 
+        const int run = std::min (n - o, interval - samplesSinceBlock);
         int target = totalSteps;
 
         if (split)
-            target = std::min (totalSteps, (int) std::floor ((double) (samplesSinceBlock + 1) / interval * (totalSteps + 0.999)));
+            target = std::min (totalSteps, (int) std::floor ((double) (samplesSinceBlock + run) / interval * (totalSteps + 0.999)));
 
         while (step < target)
             runStep (step++);
 
-        ++samplesSinceBlock;
+        samplesSinceBlock += run;
 
         for (int v = 0; v < numVoices; ++v)
         {
@@ -177,18 +186,17 @@ void FiveVoiceStretcher::process (const float* const* in, int n, float* const* c
 
             if (voiceSettings[(size_t) v].active)
             {
-                for (int ch = 0; ch < channels; ++ch)
-                    out[v][ch][o] = voice.synthesis.readOutput (ch);
-
-                voice.synthesis.advanceOutput();
-                ++voice.readsThisBlock;
+                voice.synthesis.readOutputs (out[v], o, run);
+                voice.readsThisBlock += run;
             }
             else
             {
                 for (int ch = 0; ch < channels; ++ch)
-                    out[v][ch][o] = 0.0f;
+                    std::fill (out[v][ch] + o, out[v][ch] + o + run, 0.0f);
             }
         }
+
+        o += run;
     }
 
     analysis.writeInput (in, inputWritten, n - inputWritten);
@@ -238,16 +246,32 @@ void FiveVoiceStretcher::runStep (int s) noexcept
     // Walks the block's step list in order; each section knows its own length.
     auto section = [&s] (int length) { if (s < length) return true; s -= length; return false; };
 
+    // The analyses write straight into the shared bins, and the syntheses read the voices' bins
+    // where they are, so the steps that would copy them between the transforms and the bins have
+    // nothing left to do; they stay in the list, so that split computation spreads the work as
+    // before.
     if (reanalysePrevious)
     {
-        if (section (channels)) { analysis.analyse (s, analysis.getInterval()); return; }
-        if (section (1)) { std::copy (analysis.spectrum (0), analysis.spectrum (0) + (size_t) channels * (size_t) bins, previousInput.begin()); return; }
+        if (section (channels))
+        {
+            analysis.analyse (s, analysis.getInterval(), previousInput.data() + (size_t) s * (size_t) bins);
+            return;
+        }
+
+        if (section (1))
+            return;
     }
 
     if (newSpectrum)
     {
-        if (section (channels)) { analysis.analyse (s, 0); return; }
-        if (section (1)) { std::copy (analysis.spectrum (0), analysis.spectrum (0) + (size_t) channels * (size_t) bins, input.begin()); return; }
+        if (section (channels))
+        {
+            analysis.analyse (s, 0, input.data() + (size_t) s * (size_t) bins);
+            return;
+        }
+
+        if (section (1))
+            return;
     }
 
     if (section (4)) { energyStep (s); return; }
@@ -261,17 +285,7 @@ void FiveVoiceStretcher::runStep (int s) noexcept
     if (newSpectrum && section (1)) { std::copy (input.begin(), input.end(), previousInput.begin()); return; }
 
     if (section (1))
-    {
-        for (int a = 0; a < activeCount; ++a)
-        {
-            auto& v = voices[(size_t) activeList[(size_t) a]];
-
-            for (int ch = 0; ch < channels; ++ch)
-                std::copy (v.output.begin() + (ptrdiff_t) ch * bins, v.output.begin() + (ptrdiff_t) (ch + 1) * bins, v.synthesis.spectrum (ch));
-        }
-
         return;
-    }
 
     if (section (channels))
     {
@@ -279,7 +293,7 @@ void FiveVoiceStretcher::runStep (int s) noexcept
         {
             auto& v = voices[(size_t) activeList[(size_t) a]];
             const int ahead = split ? std::max (0, analysis.getInterval() - v.readsThisBlock) : 0;
-            v.synthesis.synthesise (s, ahead);
+            v.synthesis.synthesise (s, ahead, v.output.data() + (size_t) s * (size_t) bins);
         }
     }
 }

@@ -182,39 +182,55 @@ std::vector<float> Stft::kaiserWindow (int length, int hop)
 
 void Stft::configure (int newChannels, int newBlock, int newInterval, int extraHistory)
 {
-    channels = std::max (1, newChannels);
     block = std::max (2, newBlock);
     interval = juce::jlimit (1, block, newInterval);
-    extraHistory = std::max (0, extraHistory);
 
-    fft.setSize (SplitRealFft::fastSizeAtLeast (block));
-
-    analysisWindow = kaiserWindow (block, interval);
+    auto newShape = std::make_shared<Shape>();
+    newShape->fft.setSize (SplitRealFft::fastSizeAtLeast (block));
+    newShape->analysisWindow = kaiserWindow (block, interval);
 
     // Window-sum normalisation: a point at phase j of the hop is covered by the frames' window
     // points j, j + I, j + 2I, ...; dividing the synthesis window by the sum of their squares
     // makes analysis followed by synthesis the identity.
+    const auto& analysisWindow = newShape->analysisWindow;
     std::vector<double> sums ((size_t) interval, 0.0);
 
     for (int i = 0; i < block; ++i)
         sums[(size_t) (i % interval)] += (double) analysisWindow[(size_t) i] * analysisWindow[(size_t) i];
 
-    synthesisWindow.resize ((size_t) block);
+    newShape->synthesisWindow.resize ((size_t) block);
 
     for (int i = 0; i < block; ++i)
     {
         const auto s = sums[(size_t) (i % interval)];
-        synthesisWindow[(size_t) i] = s > 1.0e-20 ? (float) (analysisWindow[(size_t) i] / s) : 0.0f;
+        newShape->synthesisWindow[(size_t) i] = s > 1.0e-20 ? (float) (analysisWindow[(size_t) i] / s) : 0.0f;
     }
 
-    historyLength = block + extraHistory + interval;
+    newShape->timeScratch.assign ((size_t) newShape->fft.getSize(), 0.0f);
+    shape = std::move (newShape);
+    channels = std::max (1, newChannels);
+    allocateBuffers (extraHistory);
+}
+
+void Stft::configureLike (const Stft& other, int newChannels, int extraHistory)
+{
+    jassert (other.shape != nullptr);
+    shape = other.shape;
+    block = other.block;
+    interval = other.interval;
+    channels = std::max (1, newChannels);
+    allocateBuffers (extraHistory);
+}
+
+void Stft::allocateBuffers (int extraHistory)
+{
+    historyLength = block + std::max (0, extraHistory) + interval;
     history.assign ((size_t) channels * (size_t) historyLength, 0.0f);
 
     outputLength = block + interval + 1;
     output.assign ((size_t) channels * (size_t) outputLength, 0.0f);
 
-    timeScratch.assign ((size_t) fft.getSize(), 0.0f);
-    spectra.assign ((size_t) channels * (size_t) fft.getBins(), {});
+    spectra.assign ((size_t) channels * (size_t) getBins(), {});
 
     reset();
 }
@@ -255,7 +271,7 @@ void Stft::writeInput (const float* const* data, int start, int count) noexcept
     inputPosition += count;
 }
 
-void Stft::analyse (int ch, int offset) noexcept
+void Stft::analyse (int ch, int offset, std::complex<float>* bins) noexcept
 {
     const auto* ring = history.data() + (size_t) ch * (size_t) historyLength;
     const auto first = stashedPosition - offset - block;
@@ -264,8 +280,8 @@ void Stft::analyse (int ch, int offset) noexcept
     // The frame is turned so that its centre falls on time 0: its first half goes to the end of
     // the transform, negated (the half-bin-shifted transform repeats every F samples with the
     // opposite sign, so this is an exact time shift).
-    const int size = fft.getSize(), half = block / 2;
-    auto* frame = timeScratch.data();
+    const int size = shape->fft.getSize(), half = block / 2;
+    auto* frame = shape->timeScratch.data();
     std::fill (frame + (block - half), frame + (size - half), 0.0f);
 
     // Frame samples from .. from + count - 1, windowed and signed, to `to`; in runs that end
@@ -278,7 +294,7 @@ void Stft::analyse (int ch, int offset) noexcept
         for (int done = 0; done < count;)
         {
             const int run = std::min (count - done, historyLength - r);
-            const auto* w = analysisWindow.data() + from + done;
+            const auto* w = shape->analysisWindow.data() + from + done;
 
             for (int k = 0; k < run; ++k)
                 to[done + k] = sign * ring[r + k] * w[k];
@@ -290,12 +306,12 @@ void Stft::analyse (int ch, int offset) noexcept
 
     place (0, half, frame + (size - half), -1.0f);
     place (half, block - half, frame, 1.0f);
-    fft.forward (frame, spectrum (ch));
+    shape->fft.forward (frame, bins);
 }
 
-void Stft::synthesise (int ch, int ahead) noexcept
+void Stft::synthesise (int ch, int ahead, const std::complex<float>* bins) noexcept
 {
-    fft.inverse (spectrum (ch), timeScratch.data());
+    shape->fft.inverse (bins, shape->timeScratch.data());
 
     auto* ring = output.data() + (size_t) ch * (size_t) outputLength;
     const auto start = (outputRead + juce::jlimit (0, interval, ahead)) % outputLength;
@@ -303,8 +319,8 @@ void Stft::synthesise (int ch, int ahead) noexcept
     // Turned back: the frame's first half lies, negated, at the end of the transform. Frame
     // samples from .. from + count - 1 are windowed and added, in runs that end where the
     // output ring wraps.
-    const int size = fft.getSize(), half = block / 2;
-    const auto* frame = timeScratch.data();
+    const int size = shape->fft.getSize(), half = block / 2;
+    const auto* frame = shape->timeScratch.data();
 
     auto add = [&] (int from, int count, const float* source, float sign)
     {
@@ -314,7 +330,7 @@ void Stft::synthesise (int ch, int ahead) noexcept
         for (int done = 0; done < count;)
         {
             const int run = std::min (count - done, outputLength - w);
-            const auto* window = synthesisWindow.data() + from + done;
+            const auto* window = shape->synthesisWindow.data() + from + done;
 
             for (int k = 0; k < run; ++k)
                 ring[w + k] += sign * source[done + k] * window[k];
@@ -335,6 +351,26 @@ void Stft::advanceOutput() noexcept
 
     if (++outputRead == outputLength)
         outputRead = 0;
+}
+
+void Stft::readOutputs (float* const* destinations, int offset, int count) noexcept
+{
+    // In runs that end where the output ring wraps; each consumed run is cleared.
+    for (int done = 0; done < count;)
+    {
+        const int run = std::min (count - done, outputLength - outputRead);
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* ring = output.data() + (size_t) ch * (size_t) outputLength + (size_t) outputRead;
+            std::copy (ring, ring + run, destinations[ch] + offset + done);
+            std::fill (ring, ring + run, 0.0f);
+        }
+
+        done += run;
+        outputRead += run;
+        outputRead -= outputRead == outputLength ? outputLength : 0;
+    }
 }
 
 } // namespace bo::dsp::pitch

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 #include <complex>
+#include <memory>
 #include <vector>
 
 namespace bo::dsp::pitch
@@ -71,6 +72,10 @@ private:
     normalisation), so frames analysed every `interval` samples and resynthesised unchanged
     reconstruct the input exactly, delayed by the block length.
 
+    Transforms of the same block and interval that run one after another on one thread can share
+    the FFT, the windows and the frame scratch (configureLike): they are planned once, and a
+    spectral effect with several of them keeps one copy in the cache instead of one each.
+
     configure allocates everything; nothing else allocates. */
 class Stft
 {
@@ -82,19 +87,23 @@ public:
         is the smallest fast even size of at least the block. Not for the audio thread. */
     void configure (int channels, int block, int interval, int extraHistory);
 
+    /** As configure, with the block, interval, FFT, windows and frame scratch of `other` (which
+        must stay configured while this one is used): the two then take turns on one thread. */
+    void configureLike (const Stft& other, int channels, int extraHistory);
+
     /** Clears input history, output and spectra; positions back to 0. */
     void reset() noexcept;
 
     int getChannels() const noexcept   { return channels; }
     int getBlock() const noexcept      { return block; }
     int getInterval() const noexcept   { return interval; }
-    int getFftSize() const noexcept    { return fft.getSize(); }
-    int getBins() const noexcept       { return fft.getBins(); }
+    int getFftSize() const noexcept { return shape != nullptr ? shape->fft.getSize() : 0; }
+    int getBins() const noexcept { return shape != nullptr ? shape->fft.getBins() : 0; }
 
     /** Delay from input to output when each frame is synthesised as soon as it is analysed. */
     int getLatency() const noexcept    { return block; }
 
-    const std::vector<float>& getWindow() const noexcept { return analysisWindow; }
+    const std::vector<float>& getWindow() const noexcept { return shape->analysisWindow; }
 
     // Input ------------------------------------------------------------------------------------
     /** Appends samples start .. start + count - 1 of every channel's array; when count exceeds
@@ -103,7 +112,10 @@ public:
     void stashInput() noexcept { stashedPosition = inputPosition; }
 
     /** Spectrum of channel ch for the frame ending `offset` samples before the stashed position. */
-    void analyse (int ch, int offset) noexcept;
+    void analyse (int ch, int offset) noexcept { analyse (ch, offset, spectrum (ch)); }
+
+    /** The same, written to `bins` (getBins() values) instead of the channel's own spectrum. */
+    void analyse (int ch, int offset, std::complex<float>* bins) noexcept;
 
     std::complex<float>* spectrum (int ch) noexcept             { return spectra.data() + (size_t) ch * (size_t) getBins(); }
     const std::complex<float>* spectrum (int ch) const noexcept { return spectra.data() + (size_t) ch * (size_t) getBins(); }
@@ -111,12 +123,19 @@ public:
     // Output -----------------------------------------------------------------------------------
     /** Overlap-adds channel ch's resynthesised spectrum, starting `ahead` samples after the read
         position (0 <= ahead <= interval). */
-    void synthesise (int ch, int ahead) noexcept;
+    void synthesise (int ch, int ahead) noexcept { synthesise (ch, ahead, spectrum (ch)); }
+
+    /** The same from `bins` (getBins() values) instead of the channel's own spectrum. */
+    void synthesise (int ch, int ahead, const std::complex<float>* bins) noexcept;
 
     float readOutput (int ch) const noexcept { return output[(size_t) ch * (size_t) outputLength + (size_t) outputRead]; }
 
     /** Moves the read position on by one sample, clearing the consumed sample of every channel. */
     void advanceOutput() noexcept;
+
+    /** count samples of every channel, as count rounds of readOutput and advanceOutput would
+        give them: channel ch's go to destinations[ch] + offset. */
+    void readOutputs (float* const* destinations, int offset, int count) noexcept;
 
     /** Kaiser window of `length` points for frames that overlap by length / interval. */
     static std::vector<float> kaiserWindow (int length, int interval);
@@ -132,10 +151,18 @@ public:
     }
 
 private:
-    SplitRealFft fft;
-    int channels = 0, block = 0, interval = 0;
+    /** What transforms of one block and interval can share. */
+    struct Shape
+    {
+        SplitRealFft fft;
+        std::vector<float> analysisWindow, synthesisWindow;
+        std::vector<float> timeScratch; // one frame, used only inside analyse and synthesise
+    };
 
-    std::vector<float> analysisWindow, synthesisWindow;
+    void allocateBuffers (int extraHistory);
+
+    std::shared_ptr<Shape> shape;
+    int channels = 0, block = 0, interval = 0;
 
     std::vector<float> history;  // channels x historyLength ring
     int historyLength = 0;
@@ -144,7 +171,6 @@ private:
     std::vector<float> output;   // channels x outputLength ring
     int outputLength = 0, outputRead = 0;
 
-    std::vector<float> timeScratch;
     std::vector<std::complex<float>> spectra;
 
     JUCE_DECLARE_NON_COPYABLE (Stft)
